@@ -1,0 +1,35 @@
+// What one listing run is asked to do.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kestrum {
+
+// Kinds of entry that may be written; an entry with none of the four kinds
+// is always written.
+using TSearchFilter = std::uint8_t;
+inline constexpr TSearchFilter sfHide = 1;
+inline constexpr TSearchFilter sfSystem = 2;
+inline constexpr TSearchFilter sfDir = 4;
+inline constexpr TSearchFilter sfReadOnly = 8;
+
+// Columns after the name. ocClass changes nothing in a line; ocAbs makes the
+// first column the full path; ocAll (every bit) includes ocAbs.
+using TOutputColumns = std::uint8_t;
+inline constexpr TOutputColumns ocTime = 1;
+inline constexpr TOutputColumns ocSize = 2;
+inline constexpr TOutputColumns ocAttr = 4;
+inline constexpr TOutputColumns ocClass = 8;
+inline constexpr TOutputColumns ocAbs = 16;
+inline constexpr TOutputColumns ocAll = 255;
+
+struct TListingOptions {
+  std::string RootPrefix;  // directory path ending in the separator, used byte for byte
+  std::string OutputPath;  // the CSV file, byte for byte; relative to the current directory
+  TSearchFilter Filter = 0;
+  TOutputColumns Columns = 0;
+  bool Descend = false;  // also list every directory below the root, level by level
+};
+
+}  // namespace kestrum

@@ -1,0 +1,33 @@
+#include "listing/output_text.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kestrum {
+
+void TOutputText::AddBlock(std::size_t at_least) {
+  const std::size_t capacity = std::max(kBlockSize, at_least);
+  // Left uninitialised: untouched pages cost no memory.
+  blocks_.push_back({std::unique_ptr<char[]>(new char[capacity]), capacity, 0});
+}
+
+void TOutputText::Append(std::string_view bytes) {
+  std::memcpy(Reserve(bytes.size()), bytes.data(), bytes.size());
+  Commit(bytes.size());
+}
+
+std::vector<std::string_view> TOutputText::Pieces() const {
+  std::vector<std::string_view> pieces;
+  pieces.reserve(blocks_.size());
+  for (const Block& b : blocks_) pieces.emplace_back(b.data.get(), b.used);
+  return pieces;
+}
+
+std::string TOutputText::Str() const {
+  std::string text;
+  text.reserve(size_);
+  for (const Block& b : blocks_) text.append(b.data.get(), b.used);
+  return text;
+}
+
+}  // namespace kestrum

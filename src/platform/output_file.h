@@ -1,0 +1,32 @@
+// The listing's output file: created for this run alone, written in one piece.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kestrum::platform {
+
+class TOutputFile {
+ public:
+  TOutputFile() = default;
+  TOutputFile(const TOutputFile&) = delete;
+  TOutputFile& operator=(const TOutputFile&) = delete;
+  ~TOutputFile();
+
+  // Opens `path` (relative to the current directory) for reading and writing,
+  // creating it or emptying it; while it stays open no other run may hold it.
+  // False, with an existing file left untouched where possible, when it cannot.
+  bool Create(const std::string& path);
+
+  // Appends every piece in order; false when not all bytes reached the file.
+  bool Write(std::span<const std::string_view> pieces);
+
+  // Releases the file; safe to call more than once.
+  void Close();
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace kestrum::platform

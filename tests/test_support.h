@@ -1,0 +1,51 @@
+// Real files and trees in temporary folders, and runs as an unprivileged user.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrum::test {
+
+// A fresh folder below the system's temporary folder, removed with all it
+// holds (whatever its depth or permissions) when the object goes.
+class TTempDir {
+ public:
+  TTempDir();
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+  ~TTempDir();
+
+  // The folder's path, ending in "/".
+  const std::string& prefix() const { return prefix_; }
+  // prefix() + relative.
+  std::string operator/(std::string_view relative) const { return prefix_ + std::string(relative); }
+
+ private:
+  std::string prefix_;
+};
+
+// Writes `content` to `path`, replacing it; fails the test when it cannot.
+void WriteFile(const std::string& path, std::string_view content);
+// The whole content of `path`; fails the test when it cannot be read.
+std::string ReadFile(const std::string& path);
+void MakeDir(const std::string& path);
+void MakeLink(const std::string& target, const std::string& path);
+// Sets the modification time of `path` to `unix_seconds` (not following links).
+void SetMTime(const std::string& path, long long unix_seconds);
+// Splits a listing into its lines, checking that every line ends in CR LF.
+std::vector<std::string> Lines(const std::string& text);
+// Removes `path` and everything below it, however deep.
+void RemoveTree(const std::string& path);
+
+// Runs `body` in a child process as an unprivileged user (nobody) when the
+// tests run as root, and as the current user otherwise; returns its exit
+// status. `body` reports failures by its return value.
+int RunUnprivileged(int (*body)(const std::string& arg), const std::string& arg);
+
+// Runs `argv` with `env` added to a copy of the environment; returns the exit
+// status and fills `out` and `err` with what it printed.
+int RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env, std::string& out,
+               std::string& err);
+
+}  // namespace kestrum::test
