@@ -64,12 +64,13 @@ std::string_view TCodePage::LastChar(std::string_view text) const {
   if (text.empty()) return text;
   if (kind_ == Kind::SingleByte) return text.substr(text.size() - 1);
   if (kind_ == Kind::Utf8) {
-    // UTF-8 is self-synchronising: a character starts at most three bytes back.
-    const std::size_t floor = text.size() > 4 ? text.size() - 4 : 0;
-    for (std::size_t start = text.size() - 1;; --start) {
-      if (CharLength(text.substr(start)) == text.size() - start) return text.substr(start);
-      if (start == floor) break;
+    // UTF-8 is self-synchronising: the last character starts at the nearest
+    // byte before the end that is not a trail byte, at most three bytes back.
+    std::size_t start = text.size() - 1;
+    while (start > 0 && text.size() - start < 4 && InRange(static_cast<unsigned char>(text[start]), 0x80, 0xBF)) {
+      --start;
     }
+    if (CharLength(text.substr(start)) == text.size() - start) return text.substr(start);
     return text.substr(text.size() - 1);
   }
   // Shift-JIS and EUC-JP trail bytes also occur as lead bytes, so only a walk
