@@ -22,6 +22,12 @@ constexpr std::array<bool, 256> kForcesQuotes = [] {
   return table;
 }();
 
+// An empty view may carry no pointer, which memcpy must not be given.
+char* Copy(char* out, std::string_view s) {
+  if (!s.empty()) std::memcpy(out, s.data(), s.size());
+  return out + s.size();
+}
+
 bool NeedsQuotes(std::string_view s) {
   for (const char c : s) {
     if (kForcesQuotes[static_cast<unsigned char>(c)]) return true;
@@ -33,8 +39,7 @@ char* CopyDoublingQuotes(char* out, std::string_view s) {
   while (!s.empty()) {
     const void* quote = std::memchr(s.data(), '"', s.size());
     const std::size_t run = quote ? static_cast<std::size_t>(static_cast<const char*>(quote) - s.data()) + 1 : s.size();
-    std::memcpy(out, s.data(), run);
-    out += run;
+    out = Copy(out, s.substr(0, run));
     if (quote) *out++ = '"';
     s.remove_prefix(run);
   }
@@ -44,10 +49,7 @@ char* CopyDoublingQuotes(char* out, std::string_view s) {
 // The name field: `head` and `tail` run together, quoted as one field.
 char* WriteName(char* out, std::string_view head, std::string_view tail) {
   if (!NeedsQuotes(head) && !NeedsQuotes(tail)) {
-    std::memcpy(out, head.data(), head.size());
-    out += head.size();
-    std::memcpy(out, tail.data(), tail.size());
-    return out + tail.size();
+    return Copy(Copy(out, head), tail);
   }
   *out++ = '"';
   out = CopyDoublingQuotes(out, head);
@@ -114,11 +116,6 @@ char* WriteTime(char* out, std::int64_t file_time, std::int64_t utc_offset) {
   return out;
 }
 
-char* PutToken(char* out, std::string_view token) {
-  std::memcpy(out, token.data(), token.size());
-  return out + token.size();
-}
-
 // Longest time field: quotes, a signed 20-digit year at worst, "/MM/DD HH:MM".
 constexpr std::size_t kMaxTime = 2 + 24 + 12;
 constexpr std::size_t kMaxSize = 20;
@@ -148,10 +145,10 @@ bool FormatEntry(TOutputText& lines, const platform::TSearchRec& rec, std::strin
   }
   if (columns & ocAttr) {
     *out++ = ',';
-    if (attr & faHidden) out = PutToken(out, "/Hide");
-    if (attr & faSysFile) out = PutToken(out, "/System");
-    if (attr & faDirectory) out = PutToken(out, "/Directory");
-    if (attr & faReadOnly) out = PutToken(out, "/ReadOnly");
+    if (attr & faHidden) out = Copy(out, "/Hide");
+    if (attr & faSysFile) out = Copy(out, "/System");
+    if (attr & faDirectory) out = Copy(out, "/Directory");
+    if (attr & faReadOnly) out = Copy(out, "/ReadOnly");
   }
   *out++ = '\r';
   *out++ = '\n';

@@ -12,7 +12,8 @@ void TOutputText::AddBlock(std::size_t at_least) {
 }
 
 void TOutputText::Append(std::string_view bytes) {
-  std::memcpy(Reserve(bytes.size()), bytes.data(), bytes.size());
+  char* out = Reserve(bytes.size());
+  if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
   Commit(bytes.size());
 }
 
