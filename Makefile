@@ -1,0 +1,44 @@
+# The two commands of the README: `make run` and `make test`.
+SHELL := /bin/bash
+.SHELLFLAGS := -o pipefail -c
+RELEASE := build/release
+SANITIZE := build/sanitize
+RUN_DIR ?= /usr/share/doc/
+RUN_OUT ?= $(CURDIR)/listing.csv
+FUZZ_SECONDS ?= 30
+
+.PHONY: run test deps release sanitize fuzz bench clean
+
+deps:
+	@scripts/install-deps
+
+release: deps
+	cmake --preset release
+	cmake --build --preset release
+
+sanitize: deps
+	cmake --preset sanitize
+	cmake --build --preset sanitize
+
+# Lists RUN_DIR into RUN_OUT and says where the listing is.
+run: release
+	$(RELEASE)/src/kestrum "$(RUN_DIR)" "$(RUN_OUT)"
+	@echo "listing of $(RUN_DIR) written to $(RUN_OUT)"
+
+# The release build with warnings as errors and its tests, then the tests
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz
+# targets for a short while.
+test: release sanitize
+	ctest --preset release
+	ctest --preset sanitize
+	$(MAKE) --no-print-directory fuzz
+
+fuzz:
+	@mkdir -p $(SANITIZE)/fuzz/corpus
+	$(SANITIZE)/fuzz/format_entry_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(SANITIZE)/fuzz/corpus 2>&1 | tail -n 12
+
+bench:
+	bash bench/run
+
+clean:
+	rm -rf build
