@@ -90,20 +90,16 @@ void TDirectory::Close() {
 
 bool TDirectory::Open(std::string_view prefix) {
   Close();
-  path_.assign(prefix);
-  name_filter_.clear();
-  if (path_.empty()) {
-    path_ = ".";
-  } else if (CurrentCodePage().LastChar(path_) != "/") {
-    const std::size_t slash = path_.rfind('/');
-    if (slash == std::string::npos) {
-      name_filter_ = path_;
-      path_ = ".";
-    } else {
-      name_filter_ = path_.substr(slash + 1);
-      path_.resize(slash + 1);
-    }
+  // The directory to open, and the beginning that names must have.
+  std::string_view dir = prefix;
+  std::string_view filter;
+  if (!prefix.empty() && CurrentCodePage().LastChar(prefix) != "/") {
+    const std::size_t slash = prefix.rfind('/');
+    dir = slash == std::string_view::npos ? std::string_view() : prefix.substr(0, slash + 1);
+    filter = prefix.substr(dir.size());
   }
+  path_.assign(dir.empty() ? std::string_view(".") : dir);
+  name_filter_.assign(filter);
   fd_ = OpenDirectory(path_);
   if (fd_ < 0) return false;
   struct stat st {};
