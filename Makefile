@@ -3,7 +3,7 @@ SHELL := /bin/bash
 .SHELLFLAGS := -o pipefail -c
 RELEASE := build/release
 SANITIZE := build/sanitize
-RUN_DIR ?= /usr/share/doc/
+RUN_DIR ?= /usr/share/common-licenses/
 RUN_OUT ?= $(CURDIR)/listing.csv
 FUZZ_SECONDS ?= 30
 
