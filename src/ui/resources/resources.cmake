@@ -1,0 +1,1 @@
+# Pictures compiled into the windows library.

@@ -1,0 +1,7 @@
+#include "ui/version.h"
+
+namespace kestrum {
+
+TDlgVersion::TDlgVersion(QWidget* parent) : QDialog(parent) {}
+
+}  // namespace kestrum
