@@ -13,7 +13,8 @@ using test::RunProgram;
 using test::TTempDir;
 using test::WriteFile;
 
-const std::vector<std::string> kEnv = {"TZ=UTC", "LC_ALL=C.UTF-8"};
+// No display: the program runs without its window.
+const std::vector<std::string> kEnv = {"TZ=UTC", "LC_ALL=C.UTF-8", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
 
 struct TRun {
   int status;
@@ -73,11 +74,11 @@ TEST_F(StartupTest, FailureIsShownOnStandardErrorWithExitOne) {
   EXPECT_EQ(run.err, "ファイル " + bad + " を作成できません.\n");
 }
 
-TEST_F(StartupTest, FewerThanTwoArgumentsSayHowToCallIt) {
+TEST_F(StartupTest, FewerThanTwoArgumentsWithoutADisplaySayWhatIsMissing) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, {tree_.prefix()}, {"", tree_.prefix()}}) {
     const TRun run = Kestrum(args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "usage: kestrum DIRECTORY/ OUTPUT.csv\n");
+    EXPECT_EQ(run.err, "kestrum: no display for the window; without one, give a directory and an output file\n");
   }
 }
 

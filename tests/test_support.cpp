@@ -144,7 +144,13 @@ int RunProgram(const std::vector<std::string>& argv, const std::vector<std::stri
     dup2(err_pipe[1], 2);
     const int null = open("/dev/null", O_RDONLY);
     dup2(null, 0);
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    for (const std::string& e : env) {
+      if (e.find('=') == std::string::npos) {
+        unsetenv(e.c_str());
+      } else {
+        putenv(const_cast<char*>(e.c_str()));
+      }
+    }
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

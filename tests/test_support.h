@@ -43,7 +43,8 @@ void RemoveTree(const std::string& path);
 // status. `body` reports failures by its return value.
 int RunUnprivileged(int (*body)(const std::string& arg), const std::string& arg);
 
-// Runs `argv` with `env` added to a copy of the environment; returns the exit
+// Runs `argv` with `env` ("NAME=value" to set, "NAME" to unset) applied to a
+// copy of the environment, standard input empty; returns the exit
 // status and fills `out` and `err` with what it printed.
 int RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env, std::string& out,
                std::string& err);

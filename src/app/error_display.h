@@ -15,6 +15,12 @@ namespace kestrum {
 // is kept as it is.
 std::string ErrorText(std::string_view message, const platform::TCodePage& code_page);
 
+// Shows `message` in the error box and returns when it is dismissed: its error
+// text, the application's name as caption, the critical icon and one OK
+// button, modal for the whole application, over the active window. A mouse
+// grab is released first.
+void ShowError(std::string_view message);
+
 // Shows `message` where no window can: its error text and a line end on `err`.
 void ShowErrorOnConsole(std::string_view message, std::ostream& err);
 

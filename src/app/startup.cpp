@@ -1,29 +1,100 @@
 #include "app/startup.h"
 
 #include <clocale>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
+#include <memory>
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include "app/application.h"
 #include "app/error_display.h"
 #include "listing/run_listing.h"
 #include "settings/batch.h"
 #include "settings/command_line.h"
+#include "ui/dir.h"
+#include "ui/version.h"
 
 namespace kestrum {
+namespace {
 
-int RunApplication(int argc, char** argv) {
-  // Names and messages are bytes of the locale's character set.
-  std::setlocale(LC_ALL, "");
-  const std::vector<std::string> args = CommandLineArguments(argc, argv);
-  if (args.size() < 2) {
-    std::cerr << "usage: kestrum DIRECTORY/ OUTPUT.csv\n";
-    return 1;
+bool Set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// Whether the toolkit has somewhere to show a window: a display, or a
+// platform chosen by environment or by its -platform argument.
+bool DisplayAvailable(int argc, char** argv) {
+  if (Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM")) return true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) return true;
   }
+  return false;
+}
+
+// The listing of an unattended run without a window: failures go to standard error.
+int RunWithoutWindow(const std::vector<std::string>& args) {
   try {
     RunListing(BatchListingOptions(args[0], args[1]));
   } catch (const std::exception& e) {
     ShowErrorOnConsole(e.what(), std::cerr);
     return 1;
+  }
+  return 0;
+}
+
+// The toolkit's own texts (dialog buttons and the like) in the user's language.
+void LoadTranslations(QApplication& app) {
+  auto* translator = new QTranslator(&app);
+  if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(translator);
+  }
+}
+
+int RunWindows(TApplication& app) {
+  LoadTranslations(app);
+  TFormDir form;
+  try {
+    form.FormCreate();
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  }
+  // Hidden until asked for; owned by the main window so that it has no
+  // task-bar button of its own.
+  auto* about = new TDlgVersion(&form);
+  about->setObjectName(QStringLiteral("DlgVersion"));
+  form.SetAboutBox(about);
+  form.show();
+  TApplication::exec();
+  return 0;
+}
+
+}  // namespace
+
+int RunApplication(int argc, char** argv) {
+  // Names and messages are bytes of the locale's character set.
+  std::setlocale(LC_ALL, "");
+  if (!DisplayAvailable(argc, argv)) {
+    const std::vector<std::string> args = CommandLineArguments(argc, argv);
+    if (args.size() >= 2) return RunWithoutWindow(args);
+    std::cerr << "kestrum: no display for the window; without one, give a directory and an output file\n";
+    return 1;
+  }
+  // The toolkit takes its own arguments (such as -platform) out of argv.
+  TApplication app(argc, argv);
+  std::setlocale(LC_ALL, "");
+  const std::vector<std::string> args = CommandLineArguments(argc, argv);
+  if (args.size() >= 2) return RunWithoutWindow(args);
+  try {
+    return RunWindows(app);
+  } catch (const std::exception& e) {
+    ShowError(e.what());
   }
   return 0;
 }

@@ -1,0 +1,207 @@
+#include "ui/dir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+#include "listing/run_listing.h"
+#include "ui/folder_picker.h"
+#include "ui/font.h"
+
+namespace kestrum {
+namespace {
+
+template <typename T>
+T* Make(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height) {
+  T* widget = new T(caption, parent);
+  widget->setObjectName(QLatin1String(name));
+  widget->setGeometry(left, top, width, height);
+  return widget;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& text, int left, int top) {
+  auto* edit = new QLineEdit(text, parent);
+  edit->setObjectName(QLatin1String(name));
+  edit->setGeometry(left, top, 225, 20);
+  return edit;
+}
+
+// Buttons press on Enter only while they have the focus; none is a default.
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int left, int top, int width) {
+  QPushButton* button = Make<QPushButton>(parent, name, caption, left, top, width, 25);
+  button->setAutoDefault(true);
+  return button;
+}
+
+QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& caption, int left, int top, bool ticked,
+                     int width = 97) {
+  QCheckBox* box = Make<QCheckBox>(parent, name, caption, left, top, width, 17);
+  box->setChecked(ticked);
+  return box;
+}
+
+std::string Bytes(const QString& text) {
+  const QByteArray bytes = text.toLocal8Bit();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// Shows the busy cursor until it goes, also when the command fails.
+class TBusyCursor {
+ public:
+  TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  TBusyCursor(const TBusyCursor&) = delete;
+  TBusyCursor& operator=(const TBusyCursor&) = delete;
+  ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+TFormDir::TFormDir(QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint) {
+  setObjectName(QStringLiteral("FormDir"));
+  setWindowTitle(QStringLiteral("Kestrum"));
+  setFont(WindowFont());
+  move(192, 106);
+
+  MainMenu1 = new QMenuBar(this);
+  MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+  MainMenu1->setNativeMenuBar(false);
+  About1 = MainMenu1->addAction(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
+  About1->setObjectName(QStringLiteral("About1"));
+  setMenuBar(MainMenu1);
+
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("client"));
+  client->setFixedSize(330, 280);
+  setCentralWidget(client);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+  const QString home = QDir::homePath();
+  // Created in the order of the focus chain, so that Tab follows it.
+  BtnOutput = MakeButton(client, "BtnOutput", QStringLiteral("出力"), 8, 248, 105);
+  EditDir = MakeEdit(client, "EditDir", home + QLatin1Char('/'), 16, 16);
+  BtnRefSearch = MakeButton(client, "BtnRefSearch", QStringLiteral("参照.."), 240, 16, 81);
+  ChbDirOn = MakeCheck(client, "ChbDirOn", QStringLiteral("ディレクトリ下も検索"), 16, 208, false, 137);
+  GroupBox1 = Make<QGroupBox>(client, "GroupBox1", QStringLiteral("検索属性"), 8, 80, 161, 113);
+  ChbHide = MakeCheck(GroupBox1, "ChbHide", QStringLiteral("隠しファイル"), 8, 16, true);
+  ChbSys = MakeCheck(GroupBox1, "ChbSys", QStringLiteral("システム"), 8, 40, true);
+  ChbDir = MakeCheck(GroupBox1, "ChbDir", QStringLiteral("ディレクトリ"), 8, 64, false);
+  ChbRead = MakeCheck(GroupBox1, "ChbRead", QStringLiteral("Read Only"), 8, 88, true);
+  GroupBox2 = Make<QGroupBox>(client, "GroupBox2", QStringLiteral("出力項目"), 176, 80, 145, 161);
+  ChbTime = MakeCheck(GroupBox2, "ChbTime", QStringLiteral("時刻"), 8, 16, true);
+  ChbSize = MakeCheck(GroupBox2, "ChbSize", QStringLiteral("サイズ"), 8, 40, true);
+  ChbAttr = MakeCheck(GroupBox2, "ChbAttr", QStringLiteral("属性"), 8, 64, false);
+  ChbAll = MakeCheck(GroupBox2, "ChbAll", QStringLiteral("すべて"), 8, 136, false);
+  ChbClass = MakeCheck(GroupBox2, "ChbClass", QStringLiteral("ディレクトリ階層"), 8, 88, false);
+  ChbClass->setVisible(false);
+  ChbAbs = MakeCheck(GroupBox2, "ChbAbs", QStringLiteral("絶対ディレクトリ"), 8, 112, false);
+  EditOutput = MakeEdit(client, "EditOutput", home + QStringLiteral("/list.csv"), 16, 56);
+  EditOutput->setToolTip(QStringLiteral("出力ファイル名を指定します。ﾀﾞﾌﾞﾙｸﾘｯｸでﾌｧｲﾙを開きます。"));
+  BtnRefOutputfile = MakeButton(client, "BtnRefOutputfile", QStringLiteral("参照.."), 240, 56, 81);
+  BtnClose = MakeButton(client, "BtnClose", QStringLiteral("閉じる"), 240, 248, 81);
+  Label1 = Make<QLabel>(client, "Label1", QStringLiteral("検索ディレクトリ： 例） /usr/share/"), 8, 0, 187, 12);
+  Label2 = Make<QLabel>(client, "Label2", QStringLiteral("出力ファイル："), 8, 40, 71, 12);
+
+  const QWidget* chain[] = {BtnOutput, EditDir, BtnRefSearch, ChbDirOn, ChbHide, ChbSys, ChbDir,  ChbRead,
+                            ChbTime,   ChbSize, ChbAttr,      ChbAll,   ChbAbs,  EditOutput, BtnRefOutputfile, BtnClose};
+  for (std::size_t i = 0; i + 1 < std::size(chain); ++i) {
+    setTabOrder(const_cast<QWidget*>(chain[i]), const_cast<QWidget*>(chain[i + 1]));
+  }
+  ChbClass->setFocusPolicy(Qt::NoFocus);
+
+  SaveDialog1 = new QFileDialog(this);
+  SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+  SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+  SaveDialog1->setFileMode(QFileDialog::AnyFile);
+  SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite, true);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(500);
+  Timer1->setSingleShot(true);
+
+  connect(BtnOutput, &QPushButton::clicked, this, &TFormDir::BtnOutputClick);
+  connect(ChbAll, &QCheckBox::toggled, this, &TFormDir::ChbAllClick);
+  connect(BtnRefSearch, &QPushButton::clicked, this, &TFormDir::BtnRefSearchClick);
+  connect(BtnRefOutputfile, &QPushButton::clicked, this, &TFormDir::BtnRefOutputfileClick);
+  connect(About1, &QAction::triggered, this, &TFormDir::About1Click);
+  connect(BtnClose, &QPushButton::clicked, this, &TFormDir::BtnCloseClick);
+  EditOutput->installEventFilter(this);
+
+  BtnOutput->setFocus();
+}
+
+void TFormDir::FormCreate() {}
+
+TListingOptions TFormDir::ListingOptions() const {
+  TListingOptions options;
+  options.RootPrefix = Bytes(EditDir->text());
+  options.OutputPath = Bytes(EditOutput->text());
+  options.Filter = static_cast<TSearchFilter>((ChbHide->isChecked() ? sfHide : 0) | (ChbSys->isChecked() ? sfSystem : 0) |
+                                              (ChbDir->isChecked() ? sfDir : 0) | (ChbRead->isChecked() ? sfReadOnly : 0));
+  options.Columns = ChbAll->isChecked()
+                        ? ocAll
+                        : static_cast<TOutputColumns>((ChbTime->isChecked() ? ocTime : 0) | (ChbSize->isChecked() ? ocSize : 0) |
+                                                      (ChbAttr->isChecked() ? ocAttr : 0) | (ChbClass->isChecked() ? ocClass : 0) |
+                                                      (ChbAbs->isChecked() ? ocAbs : 0));
+  options.Descend = ChbDirOn->isChecked();
+  return options;
+}
+
+void TFormDir::BtnOutputClick() {
+  const TBusyCursor busy;
+  RunListing(ListingOptions());
+}
+
+void TFormDir::ChbAllClick() {
+  if (!ChbAll->isChecked()) return;
+  for (QCheckBox* box : {ChbTime, ChbSize, ChbAttr, ChbClass, ChbAbs}) box->setChecked(true);
+}
+
+void TFormDir::BtnRefSearchClick() {
+  const QString folder = BrowseForFolder(this);
+  if (!folder.isEmpty()) EditDir->setText(WithTrailingSeparator(folder));
+}
+
+void TFormDir::BtnRefOutputfileClick() {
+  // Opens at the name confirmed last in this run, never at EditOutput's.
+  SaveDialog1->selectFile(last_saved_name_);
+  if (SaveDialog1->exec() != QDialog::Accepted) return;
+  const QStringList chosen = SaveDialog1->selectedFiles();
+  if (chosen.isEmpty()) return;
+  last_saved_name_ = chosen.front();
+  EditOutput->setText(QFileInfo(last_saved_name_).absoluteFilePath());
+}
+
+void TFormDir::EditOutputDblClick() {
+  const QString text = EditOutput->text();
+  // What happens with the file is the desktop's business: the answer is not looked at.
+  QDesktopServices::openUrl(text.isEmpty() ? QUrl() : QUrl::fromLocalFile(QFileInfo(text).absoluteFilePath()));
+}
+
+void TFormDir::About1Click() {
+  if (about_box_ != nullptr) about_box_->exec();
+}
+
+void TFormDir::BtnCloseClick() { close(); }
+
+bool TFormDir::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == EditOutput && event->type() == QEvent::MouseButtonDblClick) EditOutputDblClick();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace kestrum

@@ -1,0 +1,91 @@
+// The main window.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include "listing/options.h"
+
+class QAction;
+class QCheckBox;
+class QDialog;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QPushButton;
+class QTimer;
+
+namespace kestrum {
+
+// The one working window: the directory and the output file, the kinds of
+// entry and the columns, the Output command. The controls hold the user's
+// choices for as long as the program runs.
+class TFormDir : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Builds the window with every control in its initial state.
+  explicit TFormDir(QWidget* parent = nullptr);
+
+  // The creation step, which start-up runs (and guards) once the window is built.
+  void FormCreate();
+
+  // The box that About1 shows modally; not owned.
+  void SetAboutBox(QDialog* box) { about_box_ = box; }
+
+  // The listing request that the controls describe right now.
+  TListingOptions ListingOptions() const;
+
+  QPushButton* BtnOutput = nullptr;
+  QLineEdit* EditDir = nullptr;
+  QPushButton* BtnRefSearch = nullptr;
+  QCheckBox* ChbDirOn = nullptr;
+  QGroupBox* GroupBox1 = nullptr;
+  QCheckBox* ChbHide = nullptr;
+  QCheckBox* ChbSys = nullptr;
+  QCheckBox* ChbDir = nullptr;
+  QGroupBox* GroupBox2 = nullptr;
+  QCheckBox* ChbRead = nullptr;
+  QCheckBox* ChbTime = nullptr;
+  QCheckBox* ChbSize = nullptr;
+  QCheckBox* ChbAttr = nullptr;
+  QCheckBox* ChbAll = nullptr;
+  QLineEdit* EditOutput = nullptr;
+  QPushButton* BtnRefOutputfile = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QCheckBox* ChbClass = nullptr;
+  QCheckBox* ChbAbs = nullptr;
+  QPushButton* BtnClose = nullptr;
+  QFileDialog* SaveDialog1 = nullptr;
+  QMenuBar* MainMenu1 = nullptr;
+  QAction* About1 = nullptr;
+  QTimer* Timer1 = nullptr;
+
+ public slots:
+  // The Output command: writes the listing the controls describe, under the busy cursor.
+  void BtnOutputClick();
+  // Ticks the five column boxes whenever ChbAll becomes ticked.
+  void ChbAllClick();
+  // Puts the picked directory, ending in "/", into EditDir.
+  void BtnRefSearchClick();
+  // Puts the output file chosen in SaveDialog1, with its full path, into EditOutput.
+  void BtnRefOutputfileClick();
+  // Asks the desktop to open the output file with its associated program.
+  void EditOutputDblClick();
+  // Shows the About box modally.
+  void About1Click();
+  // Closes the window.
+  void BtnCloseClick();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QDialog* about_box_ = nullptr;
+  QString last_saved_name_;  // the name SaveDialog1 confirmed last in this run
+};
+
+}  // namespace kestrum

@@ -1,0 +1,362 @@
+#include "ui/dir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "qt_support.h"
+#include "test_support.h"
+
+namespace kestrum {
+namespace {
+
+using test::TTempDir;
+using test::WhenModal;
+
+// Receives the URLs that the desktop is asked to open.
+class TUrlRecorder : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TUrlRecorder(const QString& scheme) : scheme_(scheme) {
+    QDesktopServices::setUrlHandler(scheme_, this, "Open");
+  }
+  ~TUrlRecorder() override { QDesktopServices::unsetUrlHandler(scheme_); }
+  QList<QUrl> urls;
+
+ public slots:
+  void Open(const QUrl& url) { urls.push_back(url); }
+
+ private:
+  QString scheme_;
+};
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+class FormDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form_ = std::make_unique<TFormDir>();
+    form_->show();
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  }
+
+  // Sets the two paths to a small tree and an output file of the test's own.
+  void UseTree() {
+    test::WriteFile(tree_ / "file.txt", "12345");
+    test::MakeDir(tree_ / "sub");
+    test::WriteFile(tree_ / "sub/inner", "");
+    form_->EditDir->setText(Q(tree_.prefix()));
+    form_->EditOutput->setText(Q(csv_));
+  }
+
+  std::vector<std::string> OutputLines() const {
+    std::vector<std::string> lines = test::Lines(test::ReadFile(csv_));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  }
+
+  std::unique_ptr<TFormDir> form_;
+  TTempDir tree_;
+  TTempDir out_;
+  const std::string csv_ = out_ / "list.csv";
+};
+
+TEST_F(FormDirTest, LayoutOfTheWindow) {
+  TFormDir& f = *form_;
+  EXPECT_EQ(f.windowTitle(), "Kestrum");
+  EXPECT_EQ(f.centralWidget()->size(), QSize(330, 280));
+  EXPECT_EQ(f.minimumSize(), f.maximumSize());
+  const Qt::WindowFlags flags = f.windowFlags();
+  EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint) && flags.testFlag(Qt::WindowTitleHint));
+  for (Qt::WindowType button : {Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
+                                Qt::WindowMaximizeButtonHint, Qt::WindowSystemMenuHint}) {
+    EXPECT_FALSE(flags.testFlag(button)) << button;
+  }
+  ASSERT_EQ(f.MainMenu1->actions().size(), 1);
+  EXPECT_EQ(f.MainMenu1->actions().front(), f.About1);
+  EXPECT_EQ(f.About1->text(), "ﾊﾞｰｼﾞｮﾝ情報");
+  EXPECT_EQ(f.About1->menu(), nullptr);
+
+  struct TControl {
+    QWidget* widget;
+    const char* name;
+    const char* kind;
+    QWidget* parent;
+    QString caption;
+    QRect geometry;
+  };
+  QWidget* client = f.centralWidget();
+  const QString home = QDir::homePath();
+  const TControl controls[] = {
+      {f.Label1, "Label1", "QLabel", client, "検索ディレクトリ： 例） /usr/share/", {8, 0, 187, 12}},
+      {f.EditDir, "EditDir", "QLineEdit", client, home + "/", {16, 16, 225, 20}},
+      {f.BtnRefSearch, "BtnRefSearch", "QPushButton", client, "参照..", {240, 16, 81, 25}},
+      {f.Label2, "Label2", "QLabel", client, "出力ファイル：", {8, 40, 71, 12}},
+      {f.EditOutput, "EditOutput", "QLineEdit", client, home + "/list.csv", {16, 56, 225, 20}},
+      {f.BtnRefOutputfile, "BtnRefOutputfile", "QPushButton", client, "参照..", {240, 56, 81, 25}},
+      {f.GroupBox1, "GroupBox1", "QGroupBox", client, "検索属性", {8, 80, 161, 113}},
+      {f.ChbHide, "ChbHide", "QCheckBox", f.GroupBox1, "隠しファイル", {8, 16, 97, 17}},
+      {f.ChbSys, "ChbSys", "QCheckBox", f.GroupBox1, "システム", {8, 40, 97, 17}},
+      {f.ChbDir, "ChbDir", "QCheckBox", f.GroupBox1, "ディレクトリ", {8, 64, 97, 17}},
+      {f.ChbRead, "ChbRead", "QCheckBox", f.GroupBox1, "Read Only", {8, 88, 97, 17}},
+      {f.GroupBox2, "GroupBox2", "QGroupBox", client, "出力項目", {176, 80, 145, 161}},
+      {f.ChbTime, "ChbTime", "QCheckBox", f.GroupBox2, "時刻", {8, 16, 97, 17}},
+      {f.ChbSize, "ChbSize", "QCheckBox", f.GroupBox2, "サイズ", {8, 40, 97, 17}},
+      {f.ChbAttr, "ChbAttr", "QCheckBox", f.GroupBox2, "属性", {8, 64, 97, 17}},
+      {f.ChbClass, "ChbClass", "QCheckBox", f.GroupBox2, "ディレクトリ階層", {8, 88, 97, 17}},
+      {f.ChbAbs, "ChbAbs", "QCheckBox", f.GroupBox2, "絶対ディレクトリ", {8, 112, 97, 17}},
+      {f.ChbAll, "ChbAll", "QCheckBox", f.GroupBox2, "すべて", {8, 136, 97, 17}},
+      {f.ChbDirOn, "ChbDirOn", "QCheckBox", client, "ディレクトリ下も検索", {16, 208, 137, 17}},
+      {f.BtnOutput, "BtnOutput", "QPushButton", client, "出力", {8, 248, 105, 25}},
+      {f.BtnClose, "BtnClose", "QPushButton", client, "閉じる", {240, 248, 81, 25}},
+  };
+  for (const TControl& c : controls) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.widget->objectName(), c.name);
+    EXPECT_STREQ(c.widget->metaObject()->className(), c.kind);
+    EXPECT_EQ(c.widget->parentWidget(), c.parent);
+    EXPECT_EQ(c.widget->geometry(), c.geometry);
+    EXPECT_EQ(c.widget->isVisible(), c.widget != f.ChbClass);
+    EXPECT_TRUE(c.widget->isEnabled());
+    QString caption;
+    if (auto* label = qobject_cast<QLabel*>(c.widget)) caption = label->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(c.widget)) caption = edit->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(c.widget)) caption = button->text();
+    if (auto* group = qobject_cast<QGroupBox*>(c.widget)) caption = group->title();
+    EXPECT_EQ(caption, c.caption);
+    EXPECT_FALSE(caption.contains('&'));
+  }
+  const std::pair<QCheckBox*, bool> initial[] = {
+      {f.ChbDirOn, false}, {f.ChbHide, true}, {f.ChbSys, true},   {f.ChbDir, false},   {f.ChbRead, true}, {f.ChbTime, true},
+      {f.ChbSize, true},   {f.ChbAttr, false}, {f.ChbAll, false}, {f.ChbClass, false}, {f.ChbAbs, false}};
+  for (const auto& [box, ticked] : initial) EXPECT_EQ(box->isChecked(), ticked) << box->objectName().toStdString();
+  EXPECT_EQ(f.EditOutput->toolTip(), "出力ファイル名を指定します。ﾀﾞﾌﾞﾙｸﾘｯｸでﾌｧｲﾙを開きます。");
+  EXPECT_TRUE(f.EditDir->toolTip().isEmpty());
+  EXPECT_EQ(f.font().pixelSize(), 12);
+  const QString family = QFontInfo(f.ChbHide->font()).family();
+  EXPECT_TRUE(family == "ＭＳ Ｐゴシック" || family == "IPAPGothic" || family == "Noto Sans CJK JP") << family.toStdString();
+}
+
+TEST_F(FormDirTest, FocusStartsOnOutputAndTabFollowsTheChain) {
+  TFormDir& f = *form_;
+  EXPECT_EQ(QApplication::focusWidget(), f.BtnOutput);
+  const QWidget* chain[] = {f.EditDir, f.BtnRefSearch, f.ChbDirOn, f.ChbHide, f.ChbSys, f.ChbDir, f.ChbRead, f.ChbTime,
+                            f.ChbSize, f.ChbAttr, f.ChbAll, f.ChbAbs, f.EditOutput, f.BtnRefOutputfile, f.BtnClose,
+                            f.BtnOutput};
+  for (const QWidget* next : chain) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+  }
+}
+
+TEST_F(FormDirTest, KeysPressOnlyTheFocusedControl) {
+  UseTree();
+  TFormDir& f = *form_;
+  // Enter in an edit box runs nothing.
+  f.EditDir->setFocus();
+  QTest::keyClick(f.EditDir, Qt::Key_Return);
+  EXPECT_FALSE(QFileInfo::exists(Q(csv_)));
+  // Escape closes nothing.
+  QTest::keyClick(f.EditDir, Qt::Key_Escape);
+  EXPECT_TRUE(f.isVisible());
+  // Space toggles the focused box.
+  f.ChbDir->setFocus();
+  QTest::keyClick(f.ChbDir, Qt::Key_Space);
+  EXPECT_TRUE(f.ChbDir->isChecked());
+  // Enter presses the focused button.
+  f.BtnOutput->setFocus();
+  f.ChbTime->setChecked(false);
+  f.BtnOutput->setFocus();
+  QTest::keyClick(f.BtnOutput, Qt::Key_Return);
+  EXPECT_EQ(OutputLines(), (std::vector<std::string>{"file.txt,5", "sub,0"}));
+}
+
+TEST_F(FormDirTest, AllTicksTheFiveColumnBoxesAndNeverClearsThem) {
+  TFormDir& f = *form_;
+  QCheckBox* five[] = {f.ChbTime, f.ChbSize, f.ChbAttr, f.ChbClass, f.ChbAbs};
+  for (QCheckBox* box : five) box->setChecked(false);
+  QTest::mouseClick(f.ChbAll, Qt::LeftButton);
+  ASSERT_TRUE(f.ChbAll->isChecked());
+  for (QCheckBox* box : five) EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
+  QTest::mouseClick(f.ChbAll, Qt::LeftButton);
+  EXPECT_FALSE(f.ChbAll->isChecked());
+  for (QCheckBox* box : five) EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
+  // From code as from the user.
+  for (QCheckBox* box : five) box->setChecked(false);
+  f.ChbAll->setChecked(true);
+  for (QCheckBox* box : five) EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
+}
+
+TEST_F(FormDirTest, OutputWritesWhatTheControlsChoose) {
+  UseTree();
+  TFormDir& f = *form_;
+  for (const char* name : {"file.txt", "sub", "sub/inner"}) test::SetMTime(tree_ / name, 0);
+  setenv("TZ", "UTC", 1);
+  QTest::mouseClick(f.BtnOutput, Qt::LeftButton);
+  EXPECT_EQ(OutputLines(), std::vector<std::string>{"file.txt,\"1970/01/01 00:00\",5"});
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  f.ChbDir->setChecked(true);
+  f.ChbDirOn->setChecked(true);
+  f.ChbTime->setChecked(false);
+  f.ChbAttr->setChecked(true);
+  QTest::mouseClick(f.BtnOutput, Qt::LeftButton);
+  EXPECT_EQ(OutputLines(), (std::vector<std::string>{"file.txt,5,", "inner,0,", "sub,0,/Directory"}));
+
+  // After All, clearing the time box still writes every column, with full paths.
+  f.ChbAll->setChecked(true);
+  f.ChbTime->setChecked(false);
+  QTest::mouseClick(f.BtnOutput, Qt::LeftButton);
+  const std::string t = ",\"1970/01/01 00:00\",";
+  EXPECT_EQ(OutputLines(), (std::vector<std::string>{tree_ / "file.txt" + t + "5,", tree_ / "sub" + t + "0,/Directory",
+                                                     tree_ / "sub/inner" + t + "0,"}));
+  EXPECT_EQ(f.ListingOptions().Columns, ocAll);
+  unsetenv("TZ");
+}
+
+TEST_F(FormDirTest, FailedOutputShowsTheErrorBoxAndTheWindowGoesOn) {
+  UseTree();
+  TFormDir& f = *form_;
+  const std::string bad = out_ / "missing/list.csv";
+  f.EditOutput->setText(Q(bad));
+  QString text;
+  QString caption;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QList<QAbstractButton*> buttons;
+  WhenModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    text = box->text();
+    caption = box->windowTitle();
+    icon = box->icon();
+    buttons = box->buttons();
+    EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+    box->button(QMessageBox::Ok)->click();
+  });
+  QTest::mouseClick(f.BtnOutput, Qt::LeftButton);
+  EXPECT_EQ(text, Q("ファイル " + bad + " を作成できません."));
+  EXPECT_EQ(caption, "Kestrum");
+  EXPECT_EQ(icon, QMessageBox::Critical);
+  EXPECT_EQ(buttons.size(), 1);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  // The same command works once the path is mended.
+  f.EditOutput->setText(Q(csv_));
+  QTest::mouseClick(f.BtnOutput, Qt::LeftButton);
+  EXPECT_EQ(OutputLines().size(), 1u);
+}
+
+TEST_F(FormDirTest, SaveDialogStartsFromTheNameConfirmedLast) {
+  TFormDir& f = *form_;
+  const QString first = Q(out_ / "first");
+  QStringList initial;
+  WhenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_EQ(dialog, f.SaveDialog1);
+    EXPECT_TRUE(dialog->nameFilters().isEmpty() || dialog->nameFilters() == QStringList{"All Files (*)"});
+    EXPECT_TRUE(dialog->defaultSuffix().isEmpty());
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    dialog->selectFile(first);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  QTest::mouseClick(f.BtnRefOutputfile, Qt::LeftButton);
+  EXPECT_EQ(f.EditOutput->text(), first);
+
+  // Edited in between: the dialog still starts from the confirmed name; cancelling changes nothing.
+  f.EditOutput->setText("elsewhere.csv");
+  WhenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    initial = dialog->selectedFiles();
+    dialog->reject();
+  });
+  QTest::mouseClick(f.BtnRefOutputfile, Qt::LeftButton);
+  EXPECT_EQ(initial, QStringList{first});
+  EXPECT_EQ(f.EditOutput->text(), "elsewhere.csv");
+}
+
+TEST_F(FormDirTest, DoubleClickAsksTheDesktopToOpenTheOutputFile) {
+  TFormDir& f = *form_;
+  TUrlRecorder files("file");
+  f.EditOutput->setText(Q(out_ / "list.csv"));
+  QTest::mouseDClick(f.EditOutput, Qt::LeftButton);
+  f.EditOutput->setText("relative.csv");
+  QTest::mouseDClick(f.EditOutput, Qt::LeftButton);
+  f.EditOutput->setText("");
+  QTest::mouseDClick(f.EditOutput, Qt::LeftButton);
+  EXPECT_EQ(files.urls, (QList<QUrl>{QUrl::fromLocalFile(Q(out_ / "list.csv")),
+                                     QUrl::fromLocalFile(QDir::current().absoluteFilePath("relative.csv"))}));
+}
+
+TEST_F(FormDirTest, FolderPickerResultEndsInOneSeparator) {
+  TFormDir& f = *form_;
+  test::MakeDir(tree_ / "picked");
+  test::MakeDir(tree_ / "start");
+  const QString start = Q(tree_ / "start/");
+  struct TCase {
+    QString chosen;  // empty: cancel
+    QString dir_after;
+  };
+  const TCase cases[] = {
+      {Q(tree_ / "picked"), Q(tree_ / "picked/")},
+      {"/", "/"},
+      {"", start},
+  };
+  for (const TCase& c : cases) {
+    f.EditDir->setText(start);
+    WhenModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->windowTitle(), "フォルダを選んで下さい");
+      EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+      EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
+      // It opens at its own place, not at the folder EditDir names.
+      EXPECT_NE(QDir(dialog->directory()).absolutePath(), QDir(start).absolutePath());
+      if (c.chosen.isEmpty()) {
+        dialog->reject();
+      } else {
+        dialog->selectFile(c.chosen);
+        static_cast<QDialog*>(dialog)->accept();
+      }
+    });
+    QTest::mouseClick(f.BtnRefSearch, Qt::LeftButton);
+    EXPECT_EQ(f.EditDir->text(), c.dir_after);
+  }
+}
+
+TEST_F(FormDirTest, AboutShowsTheBoxModally) {
+  TFormDir& f = *form_;
+  QDialog box(&f);
+  f.SetAboutBox(&box);
+  bool shown = false;
+  WhenModal([&](QWidget* modal) {
+    shown = modal == &box;
+    box.accept();
+  });
+  f.About1->trigger();
+  EXPECT_TRUE(shown);
+}
+
+}  // namespace
+}  // namespace kestrum
+
+#include "dir_test.moc"
