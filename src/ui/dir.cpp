@@ -14,6 +14,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -47,9 +48,21 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
   return button;
 }
 
+// The check boxes are 97 pixels wide: the toolkit's usual gap between box and
+// caption would cut the longest captions.
+class TCheckBoxStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_CheckBoxLabelSpacing) return 3;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
 QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& caption, int left, int top, bool ticked,
                      int width = 97) {
+  static TCheckBoxStyle* const style = new TCheckBoxStyle;
   QCheckBox* box = Make<QCheckBox>(parent, name, caption, left, top, width, 17);
+  box->setStyle(style);
   box->setChecked(ticked);
   return box;
 }
