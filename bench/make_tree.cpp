@@ -1,0 +1,271 @@
+// Builds the data sets of the listing benchmark under DIR:
+//
+//   DIR/tree  a nested tree of about 300,000 entries: 20 directories, each
+//             with 20, each of those with 8 (3,200 leaves of 92 entries and
+//             5 files in every directory above them), plus DIR/tree/targets
+//             that the leaves' directory links point into.
+//   DIR/flat  one directory of 200,000 files.
+//
+// Names mix plain ASCII with spaces, commas, double quotes, Japanese (UTF-8),
+// dot-files and long names of up to 255 bytes. Sizes reach 20 GiB but every
+// file is sparse (ftruncate), so the sets take almost no disk. Some files are
+// read-only (0444). Links point to sibling files, to directories under
+// targets/ (which hold no links, so following links never loops and adds a
+// bounded number of entries) and to nothing. Everything but the directories'
+// own times follows from the seed alone.
+//
+// usage: make_tree DIR [SEED]
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kFanOut[] = {20, 20, 8};
+constexpr unsigned kLeafEntries = 92;
+constexpr unsigned kUpperFiles = 5;  // files in each directory above the leaves
+constexpr unsigned kTargets = 16;
+constexpr unsigned kTargetFiles = 6;
+constexpr unsigned kDirLinkEvery = 8;  // one leaf in this many links to a target
+constexpr unsigned kFileLinks = 4;     // links to sibling files in each leaf
+constexpr unsigned kFlatFiles = 200000;
+constexpr std::size_t kNameMax = 255;
+
+// splitmix64: the same sequence on every platform and library, unlike the
+// standard distributions.
+class TRandom {
+ public:
+  explicit TRandom(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t Next() {
+    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
+    return z ^ (z >> 31);
+  }
+  // Uniform enough in [0, n) for n far below 2^64.
+  std::uint64_t Below(std::uint64_t n) { return Next() % n; }
+  unsigned Percent() { return static_cast<unsigned>(Below(100)); }
+
+ private:
+  std::uint64_t state_;
+};
+
+// Throws for the failed `op` on `name`, with errno as the call left it.
+[[noreturn]] void Fail(const char* op, const std::string& name) {
+  const int error = errno;
+  throw std::system_error(error, std::generic_category(), std::string(op) + " " + name);
+}
+
+template <typename T>
+const T& Pick(TRandom& rng, const std::vector<T>& from) {
+  return from[static_cast<std::size_t>(rng.Below(from.size()))];
+}
+
+struct TCounts {
+  unsigned long dirs = 0;
+  unsigned long files = 0;
+  unsigned long links = 0;
+  unsigned long dangling = 0;
+  unsigned long dir_links = 0;
+  unsigned long Entries() const { return dirs + files + links; }
+};
+
+class TGenerator {
+ public:
+  explicit TGenerator(std::uint64_t seed) : rng_(seed) {}
+
+  const TCounts& counts() const { return counts_; }
+
+  // A fresh directory `name` in `parent`; returns its descriptor.
+  int MakeDir(int parent, const std::string& name) {
+    if (::mkdirat(parent, name.c_str(), 0755) != 0) Fail("mkdir", name);
+    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) Fail("open", name);
+    ++counts_.dirs;
+    return fd;
+  }
+
+  // A sparse file with a drawn size, mode and modification time.
+  void MakeFile(int dir, const std::string& name) {
+    const unsigned r = rng_.Percent();
+    std::uint64_t size = 0;
+    if (r >= 40 && r < 90) {
+      size = rng_.Below(std::uint64_t{1} << 20);
+    } else if (r >= 90 && r < 99) {
+      size = rng_.Below(std::uint64_t{4} << 30);
+    } else if (r >= 99) {
+      size = rng_.Below((std::uint64_t{20} << 30) + 1);
+    }
+    const mode_t mode = rng_.Percent() < 12 ? 0444 : 0644;
+    // 1990-01-01 up to 2026-01-01, UTC.
+    const timespec times[2] = {
+        {0, UTIME_OMIT},
+        {static_cast<time_t>(631152000 + rng_.Below(1136073600)), static_cast<long>(rng_.Below(1000000000))}};
+    const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) Fail("create", name);
+    if (size != 0 && ::ftruncate(fd, static_cast<off_t>(size)) != 0) Fail("ftruncate", name);
+    if (::futimens(fd, times) != 0) Fail("futimens", name);
+    ::close(fd);
+    ++counts_.files;
+  }
+
+  void MakeLink(int dir, const std::string& name, const std::string& target) {
+    if (::symlinkat(target.c_str(), dir, name.c_str()) != 0) Fail("symlink", name);
+    ++counts_.links;
+  }
+
+  // A file name holding `index`, so names drawn in one directory never clash.
+  std::string FileName(unsigned index) {
+    const std::string n = std::to_string(index);
+    const unsigned r = rng_.Percent();
+    if (r < 45) {
+      static const std::vector<std::string> stems = {"file_", "IMG_", "data-", "report_", "backup."};
+      static const std::vector<std::string> exts = {".txt", ".jpg", ".pdf", ".dat", ".log", ".csv", ""};
+      return Pick(rng_, stems) + n + Pick(rng_, exts);
+    }
+    if (r < 53) return "Meeting notes " + n + ".docx";
+    if (r < 59) return "invoice," + n + ",paid.csv";
+    if (r < 63) return "Draft \"" + n + "\" v2.txt";
+    if (r < 66) return "Budget, \"final\" " + n + " (v2).xlsx";
+    if (r < 76) {
+      static const std::vector<std::string> forms = {"議事録_", "写真 ", "報告書_第"};
+      return Pick(rng_, forms) + n + ".txt";
+    }
+    if (r < 84) return (rng_.Below(2) ? ".cache_" : ".config.") + n;
+    if (r < 92) return Padded("very_long_name_" + n + "_", "abcdefghijklmnopqrstuvwxyz", 1, 120);
+    return Padded("長い名前_" + n + "_", "東京大阪名古屋福岡札幌仙台広島", 3, 150);
+  }
+
+  // The name of the `index`th directory of a level.
+  std::string DirName(unsigned index) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%02u", index);
+    const unsigned r = rng_.Percent();
+    if (r < 70) return std::string("dir_") + digits;
+    if (r < 80) return std::string("Project ") + digits;
+    if (r < 88) return std::string("部署_") + digits;
+    if (r < 95) return std::string("a,b \"") + digits + "\"";
+    return std::string(".hidden_dir_") + digits;
+  }
+
+  // A leaf: files, links to some of them, one dangling link and, in every
+  // kDirLinkEvery-th leaf, a link to a target directory.
+  void FillLeaf(int dir, unsigned leaf) {
+    const bool dir_link = leaf % kDirLinkEvery == 0;
+    const unsigned files = kLeafEntries - kFileLinks - 1 - (dir_link ? 1 : 0);
+    std::vector<std::string> names;
+    names.reserve(files);
+    for (unsigned i = 0; i < files; ++i) {
+      names.push_back(FileName(i));
+      MakeFile(dir, names.back());
+    }
+    for (unsigned i = 0; i < kFileLinks; ++i) {
+      MakeLink(dir, (i % 2 ? "link to " : "リンク_") + std::to_string(i), Pick(rng_, names));
+    }
+    MakeLink(dir, "dangling_" + std::to_string(leaf), "no such file " + std::to_string(leaf));
+    ++counts_.dangling;
+    if (dir_link) {
+      char target[32];
+      std::snprintf(target, sizeof target, "../../../targets/t%02u", static_cast<unsigned>(rng_.Below(kTargets)));
+      MakeLink(dir, "link_to_dir", target);
+      ++counts_.dir_links;
+    }
+  }
+
+  void Tree(int root) {
+    const int targets = MakeDir(root, "targets");
+    for (unsigned t = 0; t < kTargets; ++t) {
+      char name[8];
+      std::snprintf(name, sizeof name, "t%02u", t);
+      const int dir = MakeDir(targets, name);
+      for (unsigned i = 0; i < kTargetFiles; ++i) MakeFile(dir, FileName(i));
+      ::close(dir);
+    }
+    ::close(targets);
+    unsigned leaf = 0;
+    Level(root, 0, leaf);
+  }
+
+  void Level(int dir, std::size_t depth, unsigned& leaf) {
+    if (depth == std::size(kFanOut)) {
+      FillLeaf(dir, leaf++);
+      return;
+    }
+    for (unsigned i = 0; i < kFanOut[depth]; ++i) {
+      const int child = MakeDir(dir, DirName(i));
+      Level(child, depth + 1, leaf);
+      ::close(child);
+    }
+    for (unsigned i = 0; i < kUpperFiles; ++i) MakeFile(dir, FileName(i));
+  }
+
+  void Flat(int dir) {
+    for (unsigned i = 0; i < kFlatFiles; ++i) MakeFile(dir, FileName(i));
+  }
+
+ private:
+  // `head` followed by characters of `alphabet` (each `step` bytes) up to a
+  // drawn length between `shortest` and kNameMax bytes.
+  std::string Padded(std::string head, const std::string& alphabet, std::size_t step, std::size_t shortest) {
+    const std::size_t length = shortest + static_cast<std::size_t>(rng_.Below(kNameMax - shortest + 1));
+    std::size_t at = 0;
+    while (head.size() + step <= length) {
+      head.append(alphabet, at, step);
+      at = (at + step) % alphabet.size();
+    }
+    return head;
+  }
+
+  TRandom rng_;
+  TCounts counts_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: make_tree DIR [SEED]\n");
+    return 2;
+  }
+  const std::string base = argv[1];
+  const std::uint64_t seed = argc == 3 ? std::strtoull(argv[2], nullptr, 10) : 20240517;
+  // Modes exactly as drawn.
+  ::umask(0);
+  try {
+    const int base_fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (base_fd < 0) Fail("open", base);
+
+    TGenerator tree(seed);
+    const int tree_fd = tree.MakeDir(base_fd, "tree");
+    tree.Tree(tree_fd);
+    ::close(tree_fd);
+    const TCounts& t = tree.counts();
+    // Below the root, excluding the root itself; each followed link to a
+    // target repeats that target's files.
+    std::printf("tree: %lu entries (%lu directories, %lu files, %lu links: %lu dangling, %lu to directories); "
+                "%lu when links to directories are followed\n",
+                t.Entries() - 1, t.dirs - 1, t.files, t.links, t.dangling, t.dir_links,
+                t.Entries() - 1 + t.dir_links * kTargetFiles);
+
+    TGenerator flat(seed + 1);
+    const int flat_fd = flat.MakeDir(base_fd, "flat");
+    flat.Flat(flat_fd);
+    ::close(flat_fd);
+    std::printf("flat: %lu files\n", flat.counts().files);
+    ::close(base_fd);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "make_tree: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
