@@ -20,10 +20,12 @@ sanitize: deps
 	cmake --preset sanitize
 	cmake --build --preset sanitize
 
-# Lists RUN_DIR into RUN_OUT and says where the listing is.
+# Lists RUN_DIR into RUN_OUT and says where the listing is; where a display
+# is available, then opens the window.
 run: release
 	$(RELEASE)/src/kestrum "$(RUN_DIR)" "$(RUN_OUT)"
 	@echo "listing of $(RUN_DIR) written to $(RUN_OUT)"
+	@if [[ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]]; then echo "opening the window"; $(RELEASE)/src/kestrum; fi
 
 # The release build with warnings as errors and its tests, then the tests
 # again under AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz
