@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -59,6 +60,9 @@ void LoadTranslations(QApplication& app) {
 
 int RunWindows(TApplication& app) {
   LoadTranslations(app);
+  QIcon icon;
+  for (const char* size : {"16", "32"}) icon.addFile(QStringLiteral(":/kestrum-%1.png").arg(QLatin1String(size)));
+  QApplication::setWindowIcon(icon);
   TFormDir form;
   try {
     form.FormCreate();
@@ -68,7 +72,6 @@ int RunWindows(TApplication& app) {
   // Hidden until asked for; owned by the main window so that it has no
   // task-bar button of its own.
   auto* about = new TDlgVersion(&form);
-  about->setObjectName(QStringLiteral("DlgVersion"));
   form.SetAboutBox(about);
   form.show();
   TApplication::exec();

@@ -128,6 +128,7 @@ TFormDir::TFormDir(QWidget* parent)
   BtnClose = MakeButton(client, "BtnClose", QStringLiteral("閉じる"), 240, 248, 81);
   Label1 = Make<QLabel>(client, "Label1", QStringLiteral("検索ディレクトリ： 例） /usr/share/"), 8, 0, 187, 12);
   Label2 = Make<QLabel>(client, "Label2", QStringLiteral("出力ファイル："), 8, 40, 71, 12);
+  for (QLabel* label : {Label1, Label2}) FitToText(label);
 
   const QWidget* chain[] = {BtnOutput, EditDir, BtnRefSearch, ChbDirOn, ChbHide, ChbSys, ChbDir,  ChbRead,
                             ChbTime,   ChbSize, ChbAttr,      ChbAll,   ChbAbs,  EditOutput, BtnRefOutputfile, BtnClose};

@@ -1,5 +1,7 @@
 #include "ui/font.h"
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QStringList>
 
 namespace kestrum {
@@ -10,6 +12,11 @@ QFont WindowFont() {
   font.setPixelSize(12);
   font.setStyleHint(QFont::SansSerif);
   return font;
+}
+
+void FitToText(QLabel* label) {
+  const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text());
+  if (needed > label->width()) label->resize(needed, label->height());
 }
 
 }  // namespace kestrum
