@@ -147,8 +147,9 @@ TEST(DlgVersion, Button1ClosesWithResultOne) {
   };
   const TWay ways[] = {{Qt::Key_unknown, "click"}, {Qt::Key_Return, "Return"}, {Qt::Key_Enter, "Enter"},
                        {Qt::Key_Space, "Space"}};
-  for (const auto& [key, name] : ways) {
-    SCOPED_TRACE(name);
+  for (const TWay& way : ways) {
+    SCOPED_TRACE(way.name);
+    const Qt::Key key = way.key;
     QWidget owner;
     TDlgVersion dlg(&owner);
     const int result = ExecAnswering(dlg, [&] {
