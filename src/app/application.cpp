@@ -1,23 +1,21 @@
 #include "app/application.h"
 
-#include <exception>
-
 #include "app/error_display.h"
+#include "ui/guard.h"
 
 namespace kestrum {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // The title, the caption of every error box.
   setApplicationName(QStringLiteral("Kestrum"));
+  SetShowError(ShowError);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
-  } catch (const std::exception& e) {
-    ShowError(e.what());
   } catch (...) {
-    ShowError("");
+    ShowFailure(std::current_exception());
   }
   return false;
 }

@@ -5,8 +5,10 @@
 
 namespace kestrum {
 
-// Hands every failure that escapes an event handler, in the main loop or in a
-// modal one, to the error display; the loop then goes on with the next event.
+// The application titled "Kestrum", whose guarded failures reach the error
+// box. Window handlers are guarded where they are connected; this object's
+// guard around every event dispatch is the last one, for a failure that
+// escapes anything else. Either way the loop goes on with the next event.
 class TApplication : public QApplication {
  public:
   TApplication(int& argc, char** argv);

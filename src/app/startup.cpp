@@ -18,6 +18,7 @@
 #include "settings/batch.h"
 #include "settings/command_line.h"
 #include "ui/dir.h"
+#include "ui/guard.h"
 #include "ui/version.h"
 
 namespace kestrum {
@@ -58,24 +59,20 @@ void LoadTranslations(QApplication& app) {
   }
 }
 
-int RunWindows(TApplication& app) {
+void RunWindows(TApplication& app) {
   LoadTranslations(app);
   QIcon icon;
   for (const char* size : {"16", "32"}) icon.addFile(QStringLiteral(":/kestrum-%1.png").arg(QLatin1String(size)));
   QApplication::setWindowIcon(icon);
   TFormDir form;
-  try {
-    form.FormCreate();
-  } catch (const std::exception& e) {
-    ShowError(e.what());
-  }
+  // A failed creation step is shown; the window opens all the same.
+  Guarded([&form] { form.FormCreate(); });
   // Hidden until asked for; owned by the main window so that it has no
   // task-bar button of its own.
   auto* about = new TDlgVersion(&form);
   form.SetAboutBox(about);
   form.show();
   TApplication::exec();
-  return 0;
 }
 
 }  // namespace
@@ -94,11 +91,8 @@ int RunApplication(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   const std::vector<std::string> args = CommandLineArguments(argc, argv);
   if (args.size() >= 2) return RunWithoutWindow(args);
-  try {
-    return RunWindows(app);
-  } catch (const std::exception& e) {
-    ShowError(e.what());
-  }
+  // A failure anywhere else in start-up is shown, and the program ends.
+  Guarded([&app] { RunWindows(app); });
   return 0;
 }
 

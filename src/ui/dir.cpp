@@ -22,6 +22,7 @@
 #include "listing/run_listing.h"
 #include "ui/folder_picker.h"
 #include "ui/font.h"
+#include "ui/guard.h"
 
 namespace kestrum {
 namespace {
@@ -148,12 +149,16 @@ TFormDir::TFormDir(QWidget* parent)
   Timer1->setInterval(500);
   Timer1->setSingleShot(true);
 
-  connect(BtnOutput, &QPushButton::clicked, this, &TFormDir::BtnOutputClick);
-  connect(ChbAll, &QCheckBox::toggled, this, &TFormDir::ChbAllClick);
-  connect(BtnRefSearch, &QPushButton::clicked, this, &TFormDir::BtnRefSearchClick);
-  connect(BtnRefOutputfile, &QPushButton::clicked, this, &TFormDir::BtnRefOutputfileClick);
-  connect(About1, &QAction::triggered, this, &TFormDir::About1Click);
-  connect(BtnClose, &QPushButton::clicked, this, &TFormDir::BtnCloseClick);
+  // Every handler runs behind the guard, whatever calls it.
+  const auto guard = [this](void (TFormDir::*handler)()) {
+    return [this, handler] { Guarded([this, handler] { (this->*handler)(); }); };
+  };
+  connect(BtnOutput, &QPushButton::clicked, this, guard(&TFormDir::BtnOutputClick));
+  connect(ChbAll, &QCheckBox::toggled, this, guard(&TFormDir::ChbAllClick));
+  connect(BtnRefSearch, &QPushButton::clicked, this, guard(&TFormDir::BtnRefSearchClick));
+  connect(BtnRefOutputfile, &QPushButton::clicked, this, guard(&TFormDir::BtnRefOutputfileClick));
+  connect(About1, &QAction::triggered, this, guard(&TFormDir::About1Click));
+  connect(BtnClose, &QPushButton::clicked, this, guard(&TFormDir::BtnCloseClick));
   EditOutput->installEventFilter(this);
 
   BtnOutput->setFocus();
@@ -214,7 +219,7 @@ void TFormDir::About1Click() {
 void TFormDir::BtnCloseClick() { close(); }
 
 bool TFormDir::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == EditOutput && event->type() == QEvent::MouseButtonDblClick) EditOutputDblClick();
+  if (watched == EditOutput && event->type() == QEvent::MouseButtonDblClick) Guarded([this] { EditOutputDblClick(); });
   return QMainWindow::eventFilter(watched, event);
 }
 

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "ui/font.h"
+#include "ui/guard.h"
 
 namespace kestrum {
 
@@ -63,7 +64,7 @@ bool TDlgVersion::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Image1 && event->type() == QEvent::MouseButtonRelease) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::LeftButton && Image1->rect().contains(mouse->position().toPoint())) {
-      Image1Click();
+      Guarded([this] { Image1Click(); });
       return true;
     }
   }
