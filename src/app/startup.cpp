@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStringList>
 #include <QTranslator>
 
 #include "app/application.h"
@@ -39,7 +40,8 @@ bool DisplayAvailable(int argc, char** argv) {
   return false;
 }
 
-// The listing of an unattended run without a window: failures go to standard error.
+// The unattended run without a window, with the stored choices: failures
+// (of the store or of the run) go to standard error.
 int RunWithoutWindow(const std::vector<std::string>& args) {
   try {
     RunListing(BatchListingOptions(args[0], args[1]));
@@ -59,14 +61,16 @@ void LoadTranslations(QApplication& app) {
   }
 }
 
-void RunWindows(TApplication& app) {
+void RunWindows(TApplication& app, const std::vector<std::string>& args) {
   LoadTranslations(app);
   QIcon icon;
   for (const char* size : {"16", "32"}) icon.addFile(QStringLiteral(":/kestrum-%1.png").arg(QLatin1String(size)));
   QApplication::setWindowIcon(icon);
   TFormDir form;
   // A failed creation step is shown; the window opens all the same.
-  Guarded([&form] { form.FormCreate(); });
+  QStringList arguments;
+  for (const std::string& arg : args) arguments << QString::fromLocal8Bit(arg.data(), static_cast<qsizetype>(arg.size()));
+  Guarded([&] { form.FormCreate(arguments); });
   // Hidden until asked for; owned by the main window so that it has no
   // task-bar button of its own.
   auto* about = new TDlgVersion(&form);
@@ -90,9 +94,8 @@ int RunApplication(int argc, char** argv) {
   TApplication app(argc, argv);
   std::setlocale(LC_ALL, "");
   const std::vector<std::string> args = CommandLineArguments(argc, argv);
-  if (args.size() >= 2) return RunWithoutWindow(args);
   // A failure anywhere else in start-up is shown, and the program ends.
-  Guarded([&app] { RunWindows(app); });
+  Guarded([&] { RunWindows(app, args); });
   return 0;
 }
 

@@ -1,20 +1,21 @@
-// The unattended run: a directory and an output file from the command line.
+// The listing that the stored choices describe, and the unattended run.
 #pragma once
 
 #include <string>
 
 #include "listing/options.h"
+#include "settings/settings_store.h"
 
 namespace kestrum {
 
-// The choices a run takes when nothing else is stored: hidden, system and
-// read-only entries, the time and size columns, no descent.
-inline constexpr TSearchFilter kDefaultFilter = sfHide | sfSystem | sfReadOnly;
-inline constexpr TOutputColumns kDefaultColumns = ocTime | ocSize;
-inline constexpr bool kDefaultDescend = false;
+// The request that `settings` describe: the two paths byte for byte in the
+// locale's character set, a kind bit for each ticked kind, a column bit for
+// each ticked column, or every column (ocAll) whenever "All" is ticked.
+TListingOptions ListingOptionsOf(const TSavedSettings& settings);
 
 // The options of an unattended run into `output` from `directory`, both used
-// verbatim (no separator is added to the directory).
+// verbatim (no separator is added to the directory), with the stored choices.
+// Throws the store's failure when they cannot be read.
 TListingOptions BatchListingOptions(const std::string& directory, const std::string& output);
 
 }  // namespace kestrum

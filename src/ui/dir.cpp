@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,7 +18,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <stdexcept>
+
 #include "listing/run_listing.h"
+#include "settings/batch.h"
 #include "ui/folder_picker.h"
 #include "ui/font.h"
 #include "ui/guard.h"
@@ -68,10 +70,12 @@ QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& caption, 
   return box;
 }
 
-std::string Bytes(const QString& text) {
-  const QByteArray bytes = text.toLocal8Bit();
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
+template <typename... F>
+struct TOverloaded : F... {
+  using F::operator()...;
+};
+template <typename... F>
+TOverloaded(F...) -> TOverloaded<F...>;
 
 // Shows the busy cursor until it goes, also when the command fails.
 class TBusyCursor {
@@ -104,26 +108,27 @@ TFormDir::TFormDir(QWidget* parent)
   setCentralWidget(client);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-  const QString home = QDir::homePath();
+  // The initial states are the defaults of the stored settings.
+  const TSavedSettings initial = DefaultSettings();
   // Created in the order of the focus chain, so that Tab follows it.
   BtnOutput = MakeButton(client, "BtnOutput", QStringLiteral("出力"), 8, 248, 105);
-  EditDir = MakeEdit(client, "EditDir", home + QLatin1Char('/'), 16, 16);
+  EditDir = MakeEdit(client, "EditDir", initial.InputFile, 16, 16);
   BtnRefSearch = MakeButton(client, "BtnRefSearch", QStringLiteral("参照.."), 240, 16, 81);
-  ChbDirOn = MakeCheck(client, "ChbDirOn", QStringLiteral("ディレクトリ下も検索"), 16, 208, false, 137);
+  ChbDirOn = MakeCheck(client, "ChbDirOn", QStringLiteral("ディレクトリ下も検索"), 16, 208, initial.OptionSubfolder, 137);
   GroupBox1 = Make<QGroupBox>(client, "GroupBox1", QStringLiteral("検索属性"), 8, 80, 161, 113);
-  ChbHide = MakeCheck(GroupBox1, "ChbHide", QStringLiteral("隠しファイル"), 8, 16, true);
-  ChbSys = MakeCheck(GroupBox1, "ChbSys", QStringLiteral("システム"), 8, 40, true);
-  ChbDir = MakeCheck(GroupBox1, "ChbDir", QStringLiteral("ディレクトリ"), 8, 64, false);
-  ChbRead = MakeCheck(GroupBox1, "ChbRead", QStringLiteral("Read Only"), 8, 88, true);
+  ChbHide = MakeCheck(GroupBox1, "ChbHide", QStringLiteral("隠しファイル"), 8, 16, initial.SearchHide);
+  ChbSys = MakeCheck(GroupBox1, "ChbSys", QStringLiteral("システム"), 8, 40, initial.SearchSystem);
+  ChbDir = MakeCheck(GroupBox1, "ChbDir", QStringLiteral("ディレクトリ"), 8, 64, initial.SearchDir);
+  ChbRead = MakeCheck(GroupBox1, "ChbRead", QStringLiteral("Read Only"), 8, 88, initial.SearchReadonly);
   GroupBox2 = Make<QGroupBox>(client, "GroupBox2", QStringLiteral("出力項目"), 176, 80, 145, 161);
-  ChbTime = MakeCheck(GroupBox2, "ChbTime", QStringLiteral("時刻"), 8, 16, true);
-  ChbSize = MakeCheck(GroupBox2, "ChbSize", QStringLiteral("サイズ"), 8, 40, true);
-  ChbAttr = MakeCheck(GroupBox2, "ChbAttr", QStringLiteral("属性"), 8, 64, false);
-  ChbAll = MakeCheck(GroupBox2, "ChbAll", QStringLiteral("すべて"), 8, 136, false);
-  ChbClass = MakeCheck(GroupBox2, "ChbClass", QStringLiteral("ディレクトリ階層"), 8, 88, false);
+  ChbTime = MakeCheck(GroupBox2, "ChbTime", QStringLiteral("時刻"), 8, 16, initial.OutputTime);
+  ChbSize = MakeCheck(GroupBox2, "ChbSize", QStringLiteral("サイズ"), 8, 40, initial.OutputSize);
+  ChbAttr = MakeCheck(GroupBox2, "ChbAttr", QStringLiteral("属性"), 8, 64, initial.OutputAttr);
+  ChbAll = MakeCheck(GroupBox2, "ChbAll", QStringLiteral("すべて"), 8, 136, initial.OutputAll);
+  ChbClass = MakeCheck(GroupBox2, "ChbClass", QStringLiteral("ディレクトリ階層"), 8, 88, initial.OutputDir);
   ChbClass->setVisible(false);
-  ChbAbs = MakeCheck(GroupBox2, "ChbAbs", QStringLiteral("絶対ディレクトリ"), 8, 112, false);
-  EditOutput = MakeEdit(client, "EditOutput", home + QStringLiteral("/list.csv"), 16, 56);
+  ChbAbs = MakeCheck(GroupBox2, "ChbAbs", QStringLiteral("絶対ディレクトリ"), 8, 112, initial.OutputAbs);
+  EditOutput = MakeEdit(client, "EditOutput", initial.OutputFile, 16, 56);
   EditOutput->setToolTip(QStringLiteral("出力ファイル名を指定します。ﾀﾞﾌﾞﾙｸﾘｯｸでﾌｧｲﾙを開きます。"));
   BtnRefOutputfile = MakeButton(client, "BtnRefOutputfile", QStringLiteral("参照.."), 240, 56, 81);
   BtnClose = MakeButton(client, "BtnClose", QStringLiteral("閉じる"), 240, 248, 81);
@@ -159,31 +164,88 @@ TFormDir::TFormDir(QWidget* parent)
   connect(BtnRefOutputfile, &QPushButton::clicked, this, guard(&TFormDir::BtnRefOutputfileClick));
   connect(About1, &QAction::triggered, this, guard(&TFormDir::About1Click));
   connect(BtnClose, &QPushButton::clicked, this, guard(&TFormDir::BtnCloseClick));
+  connect(Timer1, &QTimer::timeout, this, guard(&TFormDir::Timer1Timer));
   EditOutput->installEventFilter(this);
 
   BtnOutput->setFocus();
 }
 
-void TFormDir::FormCreate() {}
-
-TListingOptions TFormDir::ListingOptions() const {
-  TListingOptions options;
-  options.RootPrefix = Bytes(EditDir->text());
-  options.OutputPath = Bytes(EditOutput->text());
-  options.Filter = static_cast<TSearchFilter>((ChbHide->isChecked() ? sfHide : 0) | (ChbSys->isChecked() ? sfSystem : 0) |
-                                              (ChbDir->isChecked() ? sfDir : 0) | (ChbRead->isChecked() ? sfReadOnly : 0));
-  options.Columns = ChbAll->isChecked()
-                        ? ocAll
-                        : static_cast<TOutputColumns>((ChbTime->isChecked() ? ocTime : 0) | (ChbSize->isChecked() ? ocSize : 0) |
-                                                      (ChbAttr->isChecked() ? ocAttr : 0) | (ChbClass->isChecked() ? ocClass : 0) |
-                                                      (ChbAbs->isChecked() ? ocAbs : 0));
-  options.Descend = ChbDirOn->isChecked();
-  return options;
+void TFormDir::FormCreate(const QStringList& arguments) {
+  LoadSettings();
+  if (arguments.size() >= 1) EditDir->setText(arguments[0]);
+  if (arguments.size() >= 2) {
+    EditOutput->setText(arguments[1]);
+    FBatchMode = true;
+  }
+  if (FBatchMode) {
+    Timer1->start();
+    if (!Timer1->isActive()) throw std::runtime_error("タイマーを取得できません");
+  }
 }
 
+std::array<std::pair<bool TSavedSettings::*, QCheckBox*>, 11> TFormDir::FlagBoxes() const {
+  using S = TSavedSettings;
+  return {{{&S::SearchHide, ChbHide},
+           {&S::SearchSystem, ChbSys},
+           {&S::SearchDir, ChbDir},
+           {&S::SearchReadonly, ChbRead},
+           {&S::OutputTime, ChbTime},
+           {&S::OutputSize, ChbSize},
+           {&S::OutputAttr, ChbAttr},
+           {&S::OutputDir, ChbClass},
+           {&S::OutputAbs, ChbAbs},
+           {&S::OutputAll, ChbAll},
+           {&S::OptionSubfolder, ChbDirOn}}};
+}
+
+TSavedSettings TFormDir::Settings() const {
+  TSavedSettings values;
+  values.DisplayTop = pos().y();
+  values.DisplayLeft = pos().x();
+  for (const auto& [field, box] : FlagBoxes()) values.*field = box->isChecked();
+  values.InputFile = EditDir->text();
+  values.OutputFile = EditOutput->text();
+  return values;
+}
+
+void TFormDir::ApplySetting(const TSavedSettings& values, const TSettingRow& row) {
+  std::visit(TOverloaded{
+                 // The outer corner, wherever that is on the screens.
+                 [&](std::int32_t TSavedSettings::*) { move(values.DisplayLeft, values.DisplayTop); },
+                 // A change of ChbAll runs its handler, as a click does.
+                 [&](bool TSavedSettings::*field) {
+                   for (const auto& [flag, box] : FlagBoxes()) {
+                     if (flag == field) box->setChecked(values.*field);
+                   }
+                 },
+                 [&](QString TSavedSettings::*field) {
+                   (field == &TSavedSettings::InputFile ? EditDir : EditOutput)->setText(values.*field);
+                 },
+             },
+             row.Field);
+}
+
+void TFormDir::LoadSettings() {
+  // Each missing value keeps what its control holds now; the position alone
+  // has fixed defaults.
+  TSavedSettings values = Settings();
+  const TSavedSettings defaults;
+  values.DisplayTop = defaults.DisplayTop;
+  values.DisplayLeft = defaults.DisplayLeft;
+  ReadSavedSettings(values, [&](const TSettingRow& row) { ApplySetting(values, row); });
+}
+
+void TFormDir::SaveSettings() const { WriteSavedSettings(Settings()); }
+
+TListingOptions TFormDir::ListingOptions() const { return ListingOptionsOf(Settings()); }
+
 void TFormDir::BtnOutputClick() {
-  const TBusyCursor busy;
-  RunListing(ListingOptions());
+  {
+    const TBusyCursor busy;
+    RunListing(ListingOptions());
+  }
+  // The unattended run ends here; a failed run never gets this far.
+  if (FBatchMode) QCoreApplication::exit(0);
 }
 
 void TFormDir::ChbAllClick() {
@@ -216,7 +278,15 @@ void TFormDir::About1Click() {
   if (about_box_ != nullptr) about_box_->exec();
 }
 
-void TFormDir::BtnCloseClick() { close(); }
+void TFormDir::BtnCloseClick() {
+  SaveSettings();
+  close();
+}
+
+void TFormDir::Timer1Timer() {
+  Timer1->stop();
+  BtnOutputClick();
+}
 
 bool TFormDir::eventFilter(QObject* watched, QEvent* event) {
   if (watched == EditOutput && event->type() == QEvent::MouseButtonDblClick) Guarded([this] { EditOutputDblClick(); });

@@ -3,8 +3,13 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
+
+#include <array>
+#include <utility>
 
 #include "listing/options.h"
+#include "settings/settings_store.h"
 
 class QAction;
 class QCheckBox;
@@ -29,8 +34,24 @@ class TFormDir : public QMainWindow {
   // Builds the window with every control in its initial state.
   explicit TFormDir(QWidget* parent = nullptr);
 
-  // The creation step, which start-up runs (and guards) once the window is built.
-  void FormCreate();
+  // The creation step, which start-up runs (and guards) once the window is
+  // built: the stored settings, then the program's arguments (after the
+  // toolkit's own, empty ones left out). The first fills EditDir; a second
+  // fills EditOutput, sets batch mode and arms Timer1. A failure to load
+  // ends the step there: no argument is applied and no batch starts.
+  void FormCreate(const QStringList& arguments);
+
+  // Gives each stored value, as it is read, to its control or to the window's
+  // position; a missing value leaves the control as it is and puts the
+  // window at 192, 107. Throws the store's failure, after the values before it.
+  void LoadSettings();
+  // Stores the window's position, every box (the hidden one too) and both paths.
+  void SaveSettings() const;
+  // What the controls and the window's position hold right now.
+  TSavedSettings Settings() const;
+
+  // Whether this is the unattended run: set by FormCreate, never cleared.
+  bool BatchMode() const { return FBatchMode; }
 
   // The box that About1 shows modally; not owned.
   void SetAboutBox(QDialog* box) { about_box_ = box; }
@@ -65,7 +86,9 @@ class TFormDir : public QMainWindow {
   QTimer* Timer1 = nullptr;
 
  public slots:
-  // The Output command: writes the listing the controls describe, under the busy cursor.
+  // The Output command: writes the listing the controls describe, under the
+  // busy cursor. Once it has completed in batch mode, the program ends with
+  // status 0 (the event loop ends and nothing is stored).
   void BtnOutputClick();
   // Ticks the five column boxes whenever ChbAll becomes ticked.
   void ChbAllClick();
@@ -77,13 +100,20 @@ class TFormDir : public QMainWindow {
   void EditOutputDblClick();
   // Shows the About box modally.
   void About1Click();
-  // Closes the window.
+  // Stores the settings, then closes the window; a failed store leaves it open.
   void BtnCloseClick();
+  // Disarms Timer1, then runs the Output command once.
+  void Timer1Timer();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The boxes that the stored flags mirror.
+  std::array<std::pair<bool TSavedSettings::*, QCheckBox*>, 11> FlagBoxes() const;
+  void ApplySetting(const TSavedSettings& values, const TSettingRow& row);
+
+  bool FBatchMode = false;
   QDialog* about_box_ = nullptr;
   QString last_saved_name_;  // the name SaveDialog1 confirmed last in this run
 };
