@@ -14,6 +14,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -49,6 +51,24 @@ class TUrlRecorder : public QObject {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// The store of the settings in a folder of the test's own.
+class TIsolatedSettings {
+ public:
+  TIsolatedSettings() {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Q(config_.prefix()));
+  }
+  const TTempDir& config() const { return config_; }
+  std::string file() const { return config_ / "Halvorwick/Kestrum.conf"; }
+  // Puts `text` into the store's file, as an earlier run left it.
+  void Store(std::string_view text) const {
+    test::MakeDir(config_ / "Halvorwick");
+    test::WriteFile(file(), text);
+  }
+
+ private:
+  TTempDir config_;
+};
+
 class FormDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -73,6 +93,7 @@ class FormDirTest : public ::testing::Test {
     return lines;
   }
 
+  TIsolatedSettings settings_;
   std::unique_ptr<TFormDir> form_;
   TTempDir tree_;
   TTempDir out_;
@@ -354,6 +375,195 @@ TEST_F(FormDirTest, AboutShowsTheBoxModally) {
   });
   f.About1->trigger();
   EXPECT_TRUE(shown);
+}
+
+
+// The creation step: the stored settings and the program's arguments. The
+// window is shown after it, as start-up does.
+class FormCreateTest : public ::testing::Test {
+ protected:
+  void SetUp() override { form_ = std::make_unique<TFormDir>(); }
+
+  // Runs the creation step with `arguments`; the message of its failure, or empty.
+  std::string Create(const QStringList& arguments = {}) {
+    try {
+      form_->FormCreate(arguments);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+  void Show() {
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  }
+
+  // The ticked boxes, by name, in the order of the stored values.
+  std::vector<std::string> Ticked() const {
+    std::vector<std::string> names;
+    for (QCheckBox* box : {f().ChbHide, f().ChbSys, f().ChbDir, f().ChbRead, f().ChbTime, f().ChbSize, f().ChbAttr,
+                           f().ChbClass, f().ChbAbs, f().ChbAll, f().ChbDirOn}) {
+      if (box->isChecked()) names.push_back(box->objectName().toStdString());
+    }
+    return names;
+  }
+
+  // Answers the next error box with OK and keeps its text.
+  void AnswerErrorBox() {
+    error_text_.clear();
+    WhenModal([this](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      error_text_ = box->text();
+      box->button(QMessageBox::Ok)->click();
+    });
+  }
+
+  TFormDir& f() const { return *form_; }
+
+  TIsolatedSettings settings_;
+  std::unique_ptr<TFormDir> form_;
+  QString error_text_;
+  const QString home_ = QDir::homePath();
+  const std::vector<std::string> initial_ticks_ = {"ChbHide", "ChbSys", "ChbRead", "ChbTime", "ChbSize"};
+};
+
+TEST_F(FormCreateTest, FirstStartTakesTheDefaultsAndCloseStoresEveryValue) {
+  EXPECT_EQ(Create(), "");
+  EXPECT_EQ(f().pos(), QPoint(192, 107));
+  EXPECT_EQ(Ticked(), initial_ticks_);
+  EXPECT_EQ(f().EditDir->text(), home_ + "/");
+  EXPECT_EQ(f().EditOutput->text(), home_ + "/list.csv");
+  EXPECT_FALSE(f().BatchMode());
+  EXPECT_FALSE(f().Timer1->isActive());
+  Show();
+  EXPECT_EQ(f().pos(), QPoint(192, 107));
+
+  f().ChbDir->setChecked(true);
+  QTest::mouseClick(f().BtnClose, Qt::LeftButton);
+  EXPECT_FALSE(f().isVisible());
+  EXPECT_EQ(test::ReadFile(settings_.file()),
+            "[Display]\nLeft=192\nTop=107\n\n"
+            "[Input]\nFile=" + home_.toStdString() + "/\n\n"
+            "[Option]\nSubfolder=0\n\n"
+            "[Output]\nAbs=0\nAll=0\nAttr=0\nDir=0\nFile=" + home_.toStdString() + "/list.csv\nSize=1\nTime=1\n\n"
+            "[Search]\nDir=1\nHide=1\nReadonly=1\nSystem=1\n");
+}
+
+TEST_F(FormCreateTest, StoredValuesReachTheControlsInTableOrder) {
+  settings_.Store(
+      "[Display]\nTop=-20\nLeft=-5\n"
+      "[Search]\nHide=0\nSystem=2\nDir=-1\nReadonly=word\n"
+      "[Output]\nTime=0\nSize=0\nAbs=0\nAll=1\nFile=\n"
+      "[Option]\nSubfolder=1\n"
+      "[Input]\nFile=\"/data/a, \\\"b\\\" 日本/\"\n");
+  EXPECT_EQ(Create(), "");
+  // Moved there without any check against the screen. (Once shown, the
+  // offscreen platform nudges a window whose frame is off its screen.)
+  EXPECT_EQ(f().pos(), QPoint(-5, -20));
+  Show();
+  // "All" comes after the five column boxes, so it ticks them whatever they stored.
+  EXPECT_EQ(Ticked(), (std::vector<std::string>{"ChbSys", "ChbDir", "ChbRead", "ChbTime", "ChbSize", "ChbAttr",
+                                                "ChbClass", "ChbAbs", "ChbAll", "ChbDirOn"}));
+  EXPECT_EQ(f().EditDir->text(), "/data/a, \"b\" 日本/");
+  EXPECT_EQ(f().EditOutput->text(), "");
+
+  // Close stores what the window shows, the paths unchanged.
+  QTest::mouseClick(f().BtnClose, Qt::LeftButton);
+  TSavedSettings stored;
+  ReadSavedSettings(stored);
+  EXPECT_EQ(QPoint(stored.DisplayLeft, stored.DisplayTop), f().pos());
+  EXPECT_TRUE(stored.OutputTime);
+  EXPECT_EQ(stored.InputFile, f().EditDir->text());
+  EXPECT_EQ(stored.OutputFile, "");
+}
+
+TEST_F(FormCreateTest, ArgumentsReplaceThePathsAndTwoArmTheBatch) {
+  settings_.Store("[Input]\nFile=/stored/\n[Output]\nFile=/stored.csv\n");
+  EXPECT_EQ(Create({"/one/"}), "");
+  EXPECT_EQ(f().EditDir->text(), "/one/");
+  EXPECT_EQ(f().EditOutput->text(), "/stored.csv");
+  EXPECT_FALSE(f().BatchMode());
+  EXPECT_FALSE(f().Timer1->isActive());
+  // Close stores the argument as the directory.
+  Show();
+  QTest::mouseClick(f().BtnClose, Qt::LeftButton);
+  TSavedSettings stored;
+  ReadSavedSettings(stored);
+  EXPECT_EQ(stored.InputFile, "/one/");
+
+  TFormDir batch;
+  batch.FormCreate({"/two/", "/two.csv", "ignored"});
+  EXPECT_EQ(batch.EditDir->text(), "/two/");
+  EXPECT_EQ(batch.EditOutput->text(), "/two.csv");
+  EXPECT_TRUE(batch.BatchMode());
+  EXPECT_TRUE(batch.Timer1->isActive());
+  EXPECT_TRUE(batch.Timer1->isSingleShot());
+  EXPECT_EQ(batch.Timer1->interval(), 500);
+}
+
+TEST_F(FormCreateTest, FailedLoadLeavesTheArgumentsUnapplied) {
+  struct TCase {
+    const char* stored;
+    const char* failure;
+    QPoint position;  // the designed one until the position is read
+    std::vector<std::string> ticked;
+  };
+  const TCase cases[] = {
+      {"[Display]\nTop=1, 2\n", "'Top' のデータ型が不正です", {192, 106}, initial_ticks_},
+      {"[Display]\nTop=-20\nLeft=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n", "'Left' のデータ型が不正です", {192, -20},
+       initial_ticks_},
+      {"[Search]\nHide=0\n[Output]\nFile=@ByteArray(x.csv)\n", "'File' のデータ型が不正です", {192, 107},
+       {"ChbSys", "ChbRead", "ChbTime", "ChbSize"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.stored);
+    TIsolatedSettings isolated;
+    isolated.Store(c.stored);
+    form_ = std::make_unique<TFormDir>();
+    EXPECT_EQ(Create({"/arg/", "/arg.csv"}), c.failure);
+    EXPECT_EQ(f().pos(), c.position);
+    EXPECT_EQ(Ticked(), c.ticked);
+    EXPECT_EQ(f().EditDir->text(), home_ + "/");
+    EXPECT_EQ(f().EditOutput->text(), home_ + "/list.csv");
+    EXPECT_FALSE(f().BatchMode());
+    EXPECT_FALSE(f().Timer1->isActive());
+  }
+}
+
+TEST_F(FormCreateTest, CloseThatCannotStoreKeepsTheWindowOpen) {
+  // A file where the store's folder belongs.
+  test::WriteFile(settings_.config() / "Halvorwick", "");
+  EXPECT_EQ(Create(), "");
+  Show();
+  AnswerErrorBox();
+  QTest::mouseClick(f().BtnClose, Qt::LeftButton);
+  EXPECT_EQ(error_text_, "キー Display の作成に失敗しました.");
+  EXPECT_TRUE(f().isVisible());
+
+  // Once the store can be written, Close saves the whole and closes.
+  test::RemoveTree(settings_.config() / "Halvorwick");
+  QTest::mouseClick(f().BtnClose, Qt::LeftButton);
+  EXPECT_FALSE(f().isVisible());
+  EXPECT_NE(test::ReadFile(settings_.file()).find("[Search]\nDir=0\nHide=1\nReadonly=1\nSystem=1\n"), std::string::npos);
+}
+
+TEST_F(FormCreateTest, FailedBatchRunShowsTheErrorAndStaysOpen) {
+  TTempDir tree;
+  const std::string bad = tree / "missing/list.csv";
+  EXPECT_EQ(Create({Q(tree.prefix()), Q(bad)}), "");
+  Show();
+  AnswerErrorBox();
+  // The timer fires once, half a second after it was armed.
+  QTRY_VERIFY_WITH_TIMEOUT(!error_text_.isEmpty(), 5000);
+  EXPECT_EQ(error_text_, Q("ファイル " + bad + " を作成できません."));
+  EXPECT_TRUE(f().isVisible());
+  EXPECT_TRUE(f().BatchMode());
+  EXPECT_FALSE(f().Timer1->isActive());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  // Nothing was stored.
+  EXPECT_FALSE(QFileInfo::exists(Q(settings_.file())));
 }
 
 }  // namespace
