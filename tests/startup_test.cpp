@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "test_support.h"
@@ -14,7 +16,9 @@ using test::TTempDir;
 using test::WriteFile;
 
 // No display: the program runs without its window.
-const std::vector<std::string> kEnv = {"TZ=UTC", "LC_ALL=C.UTF-8", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+const std::vector<std::string> kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+// A display where no window is seen.
+const std::vector<std::string> kOffscreen = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=offscreen"};
 
 struct TRun {
   int status;
@@ -22,18 +26,29 @@ struct TRun {
   std::string err;
 };
 
-TRun Kestrum(std::vector<std::string> args) {
-  args.insert(args.begin(), KESTRUM_BINARY);
-  TRun run;
-  run.status = RunProgram(args, kEnv, run.out, run.err);
-  return run;
-}
-
 class StartupTest : public ::testing::Test {
  protected:
+  // Runs the program with `args`, its settings in the test's own folder.
+  TRun Kestrum(std::vector<std::string> args, const std::vector<std::string>& display = kNoDisplay) const {
+    args.insert(args.begin(), KESTRUM_BINARY);
+    std::vector<std::string> env = {"TZ=UTC", "LC_ALL=C.UTF-8", "XDG_CONFIG_HOME=" + config_.prefix(),
+                                    "XDG_RUNTIME_DIR=" + config_.prefix()};
+    env.insert(env.end(), display.begin(), display.end());
+    TRun run;
+    run.status = RunProgram(args, env, run.out, run.err);
+    return run;
+  }
+
+  void Store(std::string_view text) const {
+    MakeDir(config_ / "Halvorwick");
+    WriteFile(settings_file_, text);
+  }
+
   TTempDir tree_;
   TTempDir out_;
+  TTempDir config_;
   const std::string csv_ = out_ / "list.csv";
+  const std::string settings_file_ = config_ / "Halvorwick/Kestrum.conf";
 
   void SetUp() override {
     WriteFile(tree_ / "file one.txt", "123");
@@ -59,6 +74,30 @@ TEST_F(StartupTest, TwoArgumentsWriteTheListingAndExitZero) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(DefaultListing(), expected_);
+  // A batch run stores nothing.
+  EXPECT_FALSE(test::Exists(settings_file_));
+}
+
+TEST_F(StartupTest, BatchRunTakesTheStoredChoicesWithOrWithoutAWindow) {
+  // Hidden entries left out, no time, attributes, descending.
+  const std::string stored = "[Search]\nHide=0\n[Output]\nTime=0\nAttr=1\n[Option]\nSubfolder=1\n";
+  Store(stored);
+  for (const auto& display : {kNoDisplay, kOffscreen}) {
+    SCOPED_TRACE(display.back());
+    std::remove(csv_.c_str());
+    const TRun run = Kestrum({tree_.prefix(), csv_}, display);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(DefaultListing(), (std::vector<std::string>{"\"file one.txt\",3,", "deeper,0,"}));
+    EXPECT_EQ(ReadFile(settings_file_), stored);
+  }
+}
+
+TEST_F(StartupTest, StoreThatCannotBeLoadedFailsTheRunWithoutAWindow) {
+  Store("[Display]\nTop=1, 2\n");
+  const TRun run = Kestrum({tree_.prefix(), csv_});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "'Top' のデータ型が不正です.\n");
+  EXPECT_FALSE(test::Exists(csv_));
 }
 
 TEST_F(StartupTest, ArgumentsAfterTheSecondAndEmptyOnesAreIgnored) {

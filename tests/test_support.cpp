@@ -64,6 +64,11 @@ TTempDir::TTempDir() {
 
 TTempDir::~TTempDir() { RemoveTree(prefix_); }
 
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
 void RemoveTree(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {

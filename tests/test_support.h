@@ -35,6 +35,8 @@ void MakeLink(const std::string& target, const std::string& path);
 void SetMTime(const std::string& path, long long unix_seconds);
 // Splits a listing into its lines, checking that every line ends in CR LF.
 std::vector<std::string> Lines(const std::string& text);
+// Whether anything (a dangling link too) is at `path`.
+bool Exists(const std::string& path);
 // Removes `path` and everything below it, however deep.
 void RemoveTree(const std::string& path);
 
