@@ -6,6 +6,7 @@ SANITIZE := build/sanitize
 RUN_DIR ?= /usr/share/common-licenses/
 RUN_OUT ?= $(CURDIR)/listing.csv
 FUZZ_SECONDS ?= 30
+FUZZ_SHORT_SECONDS ?= 15
 
 .PHONY: run test deps release sanitize fuzz bench clean
 
@@ -35,9 +36,13 @@ test: release sanitize
 	ctest --preset sanitize
 	$(MAKE) --no-print-directory fuzz
 
+# Each target for a while: the CSV line, the stored number, the settings file
+# (seeded with a few files of the store's own shapes).
 fuzz:
-	@mkdir -p $(SANITIZE)/fuzz/corpus
+	@mkdir -p $(SANITIZE)/fuzz/corpus $(SANITIZE)/fuzz/corpus-integer $(SANITIZE)/fuzz/corpus-settings $(SANITIZE)/fuzz/tmp
 	$(SANITIZE)/fuzz/format_entry_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(SANITIZE)/fuzz/corpus 2>&1 | tail -n 12
+	$(SANITIZE)/fuzz/integer_text_fuzzer -max_total_time=$(FUZZ_SHORT_SECONDS) -print_final_stats=1 $(SANITIZE)/fuzz/corpus-integer 2>&1 | tail -n 12
+	TMPDIR=$(CURDIR)/$(SANITIZE)/fuzz/tmp $(SANITIZE)/fuzz/settings_file_fuzzer -max_total_time=$(FUZZ_SHORT_SECONDS) -print_final_stats=1 $(SANITIZE)/fuzz/corpus-settings fuzz/seeds/settings_file 2>&1 | tail -n 12
 
 bench:
 	bash bench/run
