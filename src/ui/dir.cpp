@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include <stdexcept>
+#include <variant>
 
 #include "listing/run_listing.h"
 #include "settings/batch.h"
@@ -69,13 +70,6 @@ QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& caption, 
   box->setChecked(ticked);
   return box;
 }
-
-template <typename... F>
-struct TOverloaded : F... {
-  using F::operator()...;
-};
-template <typename... F>
-TOverloaded(F...) -> TOverloaded<F...>;
 
 // Shows the busy cursor until it goes, also when the command fails.
 class TBusyCursor {
@@ -209,20 +203,18 @@ TSavedSettings TFormDir::Settings() const {
 }
 
 void TFormDir::ApplySetting(const TSavedSettings& values, const TSettingRow& row) {
-  std::visit(TOverloaded{
-                 // The outer corner, wherever that is on the screens.
-                 [&](std::int32_t TSavedSettings::*) { move(values.DisplayLeft, values.DisplayTop); },
-                 // A change of ChbAll runs its handler, as a click does.
-                 [&](bool TSavedSettings::*field) {
-                   for (const auto& [flag, box] : FlagBoxes()) {
-                     if (flag == field) box->setChecked(values.*field);
-                   }
-                 },
-                 [&](QString TSavedSettings::*field) {
-                   (field == &TSavedSettings::InputFile ? EditDir : EditOutput)->setText(values.*field);
-                 },
-             },
-             row.Field);
+  using S = TSavedSettings;
+  if (const auto* flag = std::get_if<bool S::*>(&row.Field)) {
+    // A change of ChbAll runs its handler, as a click does.
+    for (const auto& [field, box] : FlagBoxes()) {
+      if (field == *flag) box->setChecked(values.*field);
+    }
+  } else if (const auto* path = std::get_if<QString S::*>(&row.Field)) {
+    (*path == &S::InputFile ? EditDir : EditOutput)->setText(values.**path);
+  } else {
+    // The outer corner, wherever that is on the screens.
+    move(values.DisplayLeft, values.DisplayTop);
+  }
 }
 
 void TFormDir::LoadSettings() {
