@@ -67,9 +67,9 @@ void RunWindows(TApplication& app, const std::vector<std::string>& args) {
   for (const char* size : {"16", "32"}) icon.addFile(QStringLiteral(":/kestrum-%1.png").arg(QLatin1String(size)));
   QApplication::setWindowIcon(icon);
   TFormDir form;
-  // A failed creation step is shown; the window opens all the same.
   QStringList arguments;
   for (const std::string& arg : args) arguments << QString::fromLocal8Bit(arg.data(), static_cast<qsizetype>(arg.size()));
+  // A failed creation step is shown; the window opens all the same.
   Guarded([&] { form.FormCreate(arguments); });
   // Hidden until asked for; owned by the main window so that it has no
   // task-bar button of its own.
