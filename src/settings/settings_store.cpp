@@ -18,19 +18,14 @@ TOverloaded(F...) -> TOverloaded<F...>;
 
 // The user's store alone: the toolkit's fallbacks (the organisation's file,
 // the system-wide folder) would let files we never wrote supply values.
-class TStore {
+class TStore : public QSettings {
  public:
-  TStore() : settings_(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Halvorwick"), QStringLiteral("Kestrum")) {
-    settings_.setFallbacksEnabled(false);
+  TStore() : QSettings(NativeFormat, UserScope, QStringLiteral("Halvorwick"), QStringLiteral("Kestrum")) {
+    setFallbacksEnabled(false);
     // A save replaces the file through a temporary one or fails; it never
     // writes in place, so no half-written file is ever left.
-    settings_.setAtomicSyncRequired(true);
+    setAtomicSyncRequired(true);
   }
-  QSettings& operator*() { return settings_; }
-  QSettings* operator->() { return &settings_; }
-
- private:
-  QSettings settings_;
 };
 
 QString Key(const TSettingRow& row) {
@@ -137,7 +132,7 @@ std::optional<std::int32_t> IntegerOfText(std::string_view text) {
 void ReadSavedSettings(TSavedSettings& values, const std::function<void(const TSettingRow&)>& loaded) {
   TStore store;
   for (const TSettingRow& row : kSettingRows) {
-    if (const std::optional<QString> text = ReadText(*store, row)) {
+    if (const std::optional<QString> text = ReadText(store, row)) {
       std::visit(TOverloaded{
                      [&](std::int32_t S::*field) { values.*field = IntegerOf(*text).value_or(values.*field); },
                      [&](bool S::*field) { values.*field = IntegerOf(*text).value_or(values.*field ? 1 : 0) != 0; },
@@ -151,9 +146,9 @@ void ReadSavedSettings(TSavedSettings& values, const std::function<void(const TS
 
 void WriteSavedSettings(const TSavedSettings& values) {
   TStore store;
-  for (const TSettingRow& row : kSettingRows) store->setValue(Key(row), TextOf(values, row));
-  store->sync();
-  if (store->status() == QSettings::AccessError) {
+  for (const TSettingRow& row : kSettingRows) store.setValue(Key(row), TextOf(values, row));
+  store.sync();
+  if (store.status() == QSettings::AccessError) {
     throw ESettingsError(Message("キー ", kSettingRows.front().Section, " の作成に失敗しました"));
   }
 }
