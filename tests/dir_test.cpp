@@ -58,12 +58,8 @@ class TIsolatedSettings {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Q(config_.prefix()));
   }
   const TTempDir& config() const { return config_; }
-  std::string file() const { return config_ / "Halvorwick/Kestrum.conf"; }
-  // Puts `text` into the store's file, as an earlier run left it.
-  void Store(std::string_view text) const {
-    test::MakeDir(config_ / "Halvorwick");
-    test::WriteFile(file(), text);
-  }
+  std::string file() const { return test::SettingsFile(config_); }
+  void Store(std::string_view text) const { test::StoreSettings(config_, text); }
 
  private:
   TTempDir config_;

@@ -112,15 +112,14 @@ class SettingsStoreTest : public ::testing::Test {
   // tick, so each stored text gets a file of its own.
   void NewConfig() {
     config_ = std::make_unique<TTempDir>();
-    file_ = *config_ / "Halvorwick/Kestrum.conf";
+    file_ = test::SettingsFile(*config_);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(config_->prefix()));
   }
 
   // Puts `text` into the store's file, as an earlier run or the user left it.
   void Store(std::string_view text) {
     NewConfig();
-    MakeDir(*config_ / "Halvorwick");
-    WriteFile(file_, text);
+    test::StoreSettings(*config_, text);
   }
 
   // Reads the store over the defaults; the names of the rows loaded, in order.

@@ -39,16 +39,13 @@ class StartupTest : public ::testing::Test {
     return run;
   }
 
-  void Store(std::string_view text) const {
-    MakeDir(config_ / "Halvorwick");
-    WriteFile(settings_file_, text);
-  }
+  void Store(std::string_view text) const { test::StoreSettings(config_, text); }
 
   TTempDir tree_;
   TTempDir out_;
   TTempDir config_;
   const std::string csv_ = out_ / "list.csv";
-  const std::string settings_file_ = config_ / "Halvorwick/Kestrum.conf";
+  const std::string settings_file_ = test::SettingsFile(config_);
 
   void SetUp() override {
     WriteFile(tree_ / "file one.txt", "123");

@@ -64,6 +64,13 @@ TTempDir::TTempDir() {
 
 TTempDir::~TTempDir() { RemoveTree(prefix_); }
 
+std::string SettingsFile(const TTempDir& config) { return config / "Halvorwick/Kestrum.conf"; }
+
+void StoreSettings(const TTempDir& config, std::string_view text) {
+  if (!Exists(config / "Halvorwick")) MakeDir(config / "Halvorwick");
+  WriteFile(SettingsFile(config), text);
+}
+
 bool Exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;

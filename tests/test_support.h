@@ -35,6 +35,11 @@ void MakeLink(const std::string& target, const std::string& path);
 void SetMTime(const std::string& path, long long unix_seconds);
 // Splits a listing into its lines, checking that every line ends in CR LF.
 std::vector<std::string> Lines(const std::string& text);
+// The program's settings file below the configuration folder `config`.
+std::string SettingsFile(const TTempDir& config);
+// Puts `text` into that file (making its folder), as an earlier run or the
+// user left it.
+void StoreSettings(const TTempDir& config, std::string_view text);
 // Whether anything (a dangling link too) is at `path`.
 bool Exists(const std::string& path);
 // Removes `path` and everything below it, however deep.
