@@ -510,7 +510,7 @@ TEST_F(FormCreateTest, FailedLoadLeavesTheArgumentsUnapplied) {
       {"[Display]\nTop=1, 2\n", "'Top' のデータ型が不正です", {192, 106}, initial_ticks_},
       {"[Display]\nTop=-20\nLeft=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n", "'Left' のデータ型が不正です", {192, -20},
        initial_ticks_},
-      {"[Search]\nHide=0\n[Output]\nFile=@ByteArray(x.csv)\n", "'File' のデータ型が不正です", {192, 107},
+      {"[Search]\nHide=0\n[Output]\nFile=x, y.csv\n", "'File' のデータ型が不正です", {192, 107},
        {"ChbSys", "ChbRead", "ChbTime", "ChbSize"}},
   };
   for (const TCase& c : cases) {

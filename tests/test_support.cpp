@@ -179,4 +179,22 @@ int RunProgram(const std::vector<std::string>& argv, const std::vector<std::stri
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+const std::string& JapaneseLocales() {
+  // Made once and left for the program's lifetime: removed at its exit.
+  static TTempDir* const folder = [] {
+    auto* dir = new TTempDir;
+    std::atexit([] { delete folder; });
+    for (const auto& [charmap, name] : {std::pair{"SHIFT_JIS", "ja_JP.SJIS"}, std::pair{"EUC-JP", "ja_JP.EUC-JP"}}) {
+      std::string out;
+      std::string err;
+      const int status = RunProgram({"/usr/bin/localedef", "--no-warnings=ascii", "-i", "ja_JP", "-f", charmap,
+                                     *dir / name},
+                                    {}, out, err);
+      EXPECT_EQ(status, 0) << "localedef " << name << ": " << err;
+    }
+    return dir;
+  }();
+  return folder->prefix();
+}
+
 }  // namespace kestrum::test

@@ -50,6 +50,10 @@ void RemoveTree(const std::string& path);
 // status. `body` reports failures by its return value.
 int RunUnprivileged(int (*body)(const std::string& arg), const std::string& arg);
 
+// A folder of compiled locales for LOCPATH, made once per test program:
+// ja_JP.SJIS (Shift-JIS) and ja_JP.EUC-JP; fails the test when it cannot.
+const std::string& JapaneseLocales();
+
 // Runs `argv` with `env` ("NAME=value" to set, "NAME" to unset) applied to a
 // copy of the environment, standard input empty; returns the exit
 // status and fills `out` and `err` with what it printed.

@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include "settings/path_text.h"
+
 namespace kestrum {
 
 std::string ErrorText(std::string_view message, const platform::TCodePage& code_page) {
@@ -19,7 +21,7 @@ void ShowError(std::string_view message) {
   if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
   const std::string text = ErrorText(message, platform::CurrentCodePage());
   QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
-                  QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok,
+                  PathText(text), QMessageBox::Ok,
                   QApplication::activeWindow());
   box.setObjectName(QStringLiteral("ErrorBox"));
   // A message is never markup, whatever characters a path brings into it.

@@ -1,8 +1,6 @@
 #include "app/startup.h"
 
-#include <clocale>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -16,8 +14,10 @@
 #include "app/application.h"
 #include "app/error_display.h"
 #include "listing/run_listing.h"
+#include "platform/local_text.h"
 #include "settings/batch.h"
 #include "settings/command_line.h"
+#include "settings/path_text.h"
 #include "ui/dir.h"
 #include "ui/guard.h"
 #include "ui/version.h"
@@ -31,14 +31,8 @@ bool Set(const char* variable) {
 }
 
 // Whether the toolkit has somewhere to show a window: a display, or a
-// platform chosen by environment or by its -platform argument.
-bool DisplayAvailable(int argc, char** argv) {
-  if (Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM")) return true;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) return true;
-  }
-  return false;
-}
+// platform chosen by the environment.
+bool DisplayAvailable() { return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM"); }
 
 // The unattended run without a window, with the stored choices: failures
 // (of the store or of the run) go to standard error.
@@ -68,7 +62,7 @@ void RunWindows(TApplication& app, const std::vector<std::string>& args) {
   QApplication::setWindowIcon(icon);
   TFormDir form;
   QStringList arguments;
-  for (const std::string& arg : args) arguments << QString::fromLocal8Bit(arg.data(), static_cast<qsizetype>(arg.size()));
+  for (const std::string& arg : args) arguments << PathText(arg);
   // A failed creation step is shown; the window opens all the same.
   Guarded([&] { form.FormCreate(arguments); });
   // Hidden until asked for; owned by the main window so that it has no
@@ -83,17 +77,20 @@ void RunWindows(TApplication& app, const std::vector<std::string>& args) {
 
 int RunApplication(int argc, char** argv) {
   // Names and messages are bytes of the locale's character set.
-  std::setlocale(LC_ALL, "");
-  if (!DisplayAvailable(argc, argv)) {
-    const std::vector<std::string> args = CommandLineArguments(argc, argv);
+  platform::UseUserLocale();
+  // The arguments are the program's own, used verbatim: none reaches the toolkit.
+  const std::vector<std::string> args = CommandLineArguments(argc, argv);
+  if (!DisplayAvailable()) {
     if (args.size() >= 2) return RunWithoutWindow(args);
     std::cerr << "kestrum: no display for the window; without one, give a directory and an output file\n";
     return 1;
   }
-  // The toolkit takes its own arguments (such as -platform) out of argv.
-  TApplication app(argc, argv);
-  std::setlocale(LC_ALL, "");
-  const std::vector<std::string> args = CommandLineArguments(argc, argv);
+  static char name[] = "kestrum";
+  int toolkit_argc = 1;
+  char* toolkit_argv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : name, nullptr};
+  TApplication app(toolkit_argc, toolkit_argv);
+  // The toolkit switches the character set to UTF-8; the user's is the one.
+  platform::UseUserLocale();
   // A failure anywhere else in start-up is shown, and the program ends.
   Guarded([&] { RunWindows(app, args); });
   return 0;

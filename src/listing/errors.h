@@ -1,8 +1,11 @@
-// Failures of a listing run; each carries the message the user is shown.
+// Failures of a listing run; each carries the message the user is shown, in
+// the locale's character set (a path in it as its bytes).
 #pragma once
 
 #include <stdexcept>
 #include <string>
+
+#include "platform/local_text.h"
 
 namespace kestrum {
 
@@ -10,13 +13,13 @@ namespace kestrum {
 class EFCreateError : public std::runtime_error {
  public:
   explicit EFCreateError(const std::string& path)
-      : std::runtime_error("ファイル " + path + " を作成できません") {}
+      : std::runtime_error(platform::MessageText("ファイル ") + path + platform::MessageText(" を作成できません")) {}
 };
 
 // The listing could not be written in full.
 class EWriteError : public std::runtime_error {
  public:
-  EWriteError() : std::runtime_error("ストリームへの書き込みエラー") {}
+  EWriteError() : std::runtime_error(platform::MessageText("ストリームへの書き込みエラー")) {}
 };
 
 }  // namespace kestrum

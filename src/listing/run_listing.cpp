@@ -1,5 +1,6 @@
 #include "listing/run_listing.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -29,11 +30,14 @@ struct TPending {
   std::uint32_t parent;
 };
 
-bool IsAncestor(const std::vector<TVisited>& visited, std::uint32_t from, const platform::TDirId& id) {
+// Whether `id` contains the directory `from` that it was found in: one of
+// the walked directories that lead to it, or one that holds the root on disk.
+bool IsAncestor(const std::vector<TVisited>& visited, std::uint32_t from, const platform::TDirId& id,
+                const std::vector<platform::TDirId>& above_root) {
   for (std::uint32_t i = from; i != kNoParent; i = visited[i].parent) {
     if (visited[i].id == id) return true;
   }
-  return false;
+  return std::find(above_root.begin(), above_root.end(), id) != above_root.end();
 }
 
 }  // namespace
@@ -49,12 +53,17 @@ void RunListing(const TListingOptions& options) {
   std::vector<TVisited> visited;
   platform::TDirectory dir;
   platform::TSearchRec rec;
+  // A directory that contains the one it was found in (through a link) keeps
+  // its line but is not entered: the walk would never end, or would list
+  // what lies beside the root.
+  std::vector<platform::TDirId> above_root;
 
   std::string prefix = options.RootPrefix;
   std::uint32_t parent = kNoParent;
   while (true) {
-    if (dir.Open(prefix) && !IsAncestor(visited, parent, dir.Id())) {
+    if (dir.Open(prefix) && !IsAncestor(visited, parent, dir.Id(), above_root)) {
       const auto self = static_cast<std::uint32_t>(visited.size());
+      if (options.Descend && visited.empty()) above_root = dir.Ancestors();
       visited.push_back({dir.Id(), parent});
       while (dir.Next(rec)) {
         FormatEntry(lines, rec, prefix, options.Columns, options.Filter, utc_offset);

@@ -8,8 +8,9 @@ namespace kestrum {
 // Creates or empties the output file, lists the root directory and, when
 // descending, every directory below it in first-in-first-out order, and
 // writes all lines at once, each ended by CR LF. A directory that cannot be
-// read is skipped silently; a directory that is one of its own ancestors
-// (reached again through a link) keeps its line but is not entered again.
+// read is skipped silently; a directory that contains the one it was found
+// in (reached through a link: a walked ancestor, or one of the directories
+// that hold the root on disk, up to "/") keeps its line but is not entered.
 // Throws EFCreateError before any directory is read when the file cannot be
 // created, and EWriteError when the text cannot be written in full.
 void RunListing(const TListingOptions& options);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrum::platform {
 
@@ -63,6 +64,11 @@ class TDirectory {
 
   // The open directory's identity.
   TDirId Id() const { return id_; }
+
+  // The identities of the directories that contain the open one on disk,
+  // from its parent up to the file system's root; as far as they can be
+  // reached.
+  std::vector<TDirId> Ancestors() const;
 
   // Ends the enumeration; safe to call more than once.
   void Close();

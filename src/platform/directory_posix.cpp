@@ -116,6 +116,29 @@ bool TDirectory::Open(std::string_view prefix) {
   return true;
 }
 
+std::vector<TDirId> TDirectory::Ancestors() const {
+  std::vector<TDirId> ids;
+  if (fd_ < 0) return ids;
+  // Opened as paths only: climbing needs no right to read a directory.
+  constexpr int kUp = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  TDirId below = id_;
+  int fd = ::openat(fd_, "..", kUp);
+  while (fd >= 0) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) break;
+    const TDirId id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    // The file system's root is its own parent.
+    if (id == below) break;
+    ids.push_back(id);
+    below = id;
+    const int up = ::openat(fd, "..", kUp);
+    ::close(fd);
+    fd = up;
+  }
+  if (fd >= 0) ::close(fd);
+  return ids;
+}
+
 bool TDirectory::Next(TSearchRec& rec) {
   if (dir_ == nullptr) return false;
   while (const dirent* entry = ::readdir(static_cast<DIR*>(dir_))) {

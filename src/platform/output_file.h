@@ -16,7 +16,10 @@ class TOutputFile {
 
   // Opens `path` (relative to the current directory) for reading and writing,
   // creating it or emptying it; while it stays open no other run may hold it.
+  // A regular file that its owner may not write is read-only, whoever runs.
   // False, with an existing file left untouched where possible, when it cannot.
+  // From then on a write past the process's file-size limit fails (Write
+  // gives false) rather than ending the process.
   bool Create(const std::string& path);
 
   // Appends every piece in order; false when not all bytes reached the file.

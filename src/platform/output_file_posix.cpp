@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -22,6 +23,19 @@ void TOutputFile::Close() {
 
 bool TOutputFile::Create(const std::string& path) {
   Close();
+  // A write past the process's file-size limit fails like a full disk
+  // instead of killing the process.
+  static const bool file_size_signal_ignored = [] {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    return ::sigaction(SIGXFSZ, &ignore, nullptr) == 0;
+  }();
+  static_cast<void>(file_size_signal_ignored);
+  // A file whose owner may not write it is read-only, for root too.
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) && (existing.st_mode & S_IWUSR) == 0) {
+    return false;
+  }
   // Open without truncating first: a file that another run holds must keep
   // its content, so it is emptied only once the lock is ours.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);

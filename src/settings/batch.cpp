@@ -1,14 +1,9 @@
 #include "settings/batch.h"
 
-#include <QByteArray>
+#include "settings/path_text.h"
 
 namespace kestrum {
 namespace {
-
-std::string Bytes(const QString& text) {
-  const QByteArray bytes = text.toLocal8Bit();
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
 
 template <typename T>
 T Bit(bool ticked, T bit) {
@@ -19,8 +14,8 @@ T Bit(bool ticked, T bit) {
 
 TListingOptions ListingOptionsOf(const TSavedSettings& s) {
   TListingOptions options;
-  options.RootPrefix = Bytes(s.InputFile);
-  options.OutputPath = Bytes(s.OutputFile);
+  options.RootPrefix = PathBytes(s.InputFile);
+  options.OutputPath = PathBytes(s.OutputFile);
   options.Filter = static_cast<TSearchFilter>(Bit(s.SearchHide, sfHide) | Bit(s.SearchSystem, sfSystem) |
                                               Bit(s.SearchDir, sfDir) | Bit(s.SearchReadonly, sfReadOnly));
   options.Columns = s.OutputAll ? ocAll

@@ -8,8 +8,7 @@
 
 namespace kestrum {
 
-// The request that `settings` describe: the two paths byte for byte in the
-// locale's character set, a kind bit for each ticked kind, a column bit for
+// The request that `settings` describe: the two paths' bytes (PathBytes), a kind bit for each ticked kind, a column bit for
 // each ticked column, or every column (ocAll) whenever "All" is ticked.
 TListingOptions ListingOptionsOf(const TSavedSettings& settings);
 

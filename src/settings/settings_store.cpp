@@ -1,8 +1,12 @@
 #include "settings/settings_store.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QSettings>
 #include <QVariant>
+
+#include "platform/local_text.h"
+#include "settings/path_text.h"
 
 namespace kestrum {
 namespace {
@@ -33,10 +37,14 @@ QString Key(const TSettingRow& row) {
 }
 
 std::string Message(const char* before, const char* name, const char* after) {
-  return std::string(before) + name + after;
+  return platform::MessageText(before) + name + platform::MessageText(after);
 }
 
-// The stored text of `row`, or nothing when the value is missing.
+bool IsPath(const TSettingRow& row) { return std::holds_alternative<QString S::*>(row.Field); }
+
+// The stored text of `row`, or nothing when the value is missing. A path may
+// also be stored as the toolkit's byte array: its exact bytes, for a path that
+// holds bytes that are no character of the locale's set.
 std::optional<QString> ReadText(QSettings& store, const TSettingRow& row) {
   if (store.status() == QSettings::AccessError) throw ESettingsError(Message("'", row.Name, "' の取得に失敗しました"));
   const QString key = Key(row);
@@ -44,6 +52,11 @@ std::optional<QString> ReadText(QSettings& store, const TSettingRow& row) {
   const QVariant value = store.value(key);
   // A value without data ("@Invalid()") is the empty text, as an empty value is.
   if (!value.isValid()) return QString();
+  if (IsPath(row) && value.typeId() == QMetaType::QByteArray) {
+    const QByteArray bytes = value.toByteArray();
+    const qsizetype end = bytes.indexOf('\0');
+    return PathText(std::string_view(bytes.constData(), static_cast<std::size_t>(end >= 0 ? end : bytes.size())));
+  }
   // Lists (an unquoted comma), byte arrays and typed values are not text.
   if (value.typeId() != QMetaType::QString) throw ESettingsError(Message("'", row.Name, "' のデータ型が不正です"));
   QString text = value.toString();
@@ -57,11 +70,17 @@ std::optional<std::int32_t> IntegerOf(const QString& text) {
   return IntegerOfText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-QString TextOf(const TSavedSettings& values, const TSettingRow& row) {
+// What is stored for `row`: text, or a path's bytes where text would lose them.
+QVariant StoredValue(const TSavedSettings& values, const TSettingRow& row) {
   return std::visit(TOverloaded{
-                        [&](std::int32_t S::*field) { return QString::number(values.*field); },
-                        [&](bool S::*field) { return values.*field ? QStringLiteral("1") : QStringLiteral("0"); },
-                        [&](QString S::*field) { return values.*field; },
+                        [&](std::int32_t S::*field) { return QVariant(QString::number(values.*field)); },
+                        [&](bool S::*field) { return QVariant(values.*field ? QStringLiteral("1") : QStringLiteral("0")); },
+                        [&](QString S::*field) {
+                          const QString& path = values.*field;
+                          if (!HasForeignBytes(path)) return QVariant(path);
+                          const std::string bytes = PathBytes(path);
+                          return QVariant(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+                        },
                     },
                     row.Field);
 }
@@ -146,7 +165,7 @@ void ReadSavedSettings(TSavedSettings& values, const std::function<void(const TS
 
 void WriteSavedSettings(const TSavedSettings& values) {
   TStore store;
-  for (const TSettingRow& row : kSettingRows) store.setValue(Key(row), TextOf(values, row));
+  for (const TSettingRow& row : kSettingRows) store.setValue(Key(row), StoredValue(values, row));
   store.sync();
   if (store.status() == QSettings::AccessError) {
     throw ESettingsError(Message("キー ", kSettingRows.front().Section, " の作成に失敗しました"));

@@ -67,15 +67,19 @@ std::optional<std::int32_t> IntegerOfText(std::string_view text);
 // Reads the values in table order into `values`, each field's current value
 // being its default when the value (or its section) is missing; an empty
 // value is the empty text. A number that does not convert keeps the default;
-// a flag is true when its number is not 0. `loaded` runs right after each
-// field is set. Throws ESettingsError "'<name>' のデータ型が不正です" for a
-// value that is not plain text, and "'<name>' の取得に失敗しました" naming the
-// first value when the store exists but cannot be read; the fields from the
-// failing one on are left as they were.
+// a flag is true when its number is not 0; a path stored as a byte array is
+// those bytes (PathText). `loaded` runs right after each field is set.
+// Throws ESettingsError "'<name>' のデータ型が不正です" for a value that is not
+// plain text (nor a path's bytes), and "'<name>' の取得に失敗しました" naming
+// the first value when the store exists but cannot be read; the fields from
+// the failing one on are left as they were. Messages are in the locale's
+// character set.
 void ReadSavedSettings(TSavedSettings& values, const std::function<void(const TSettingRow&)>& loaded = {});
 
 // Writes all fifteen values as text (numbers in signed decimal, flags "1" or
-// "0", paths unchanged) and makes the store write its file, which is
+// "0", paths unchanged, but a path that holds bytes that are no character of
+// the locale's set as a byte array of its exact bytes, since the store's
+// text would lose them) and makes the store write its file, which is
 // replaced as a whole or not at all. Throws ESettingsError
 // "キー Display の作成に失敗しました" when it cannot be written.
 void WriteSavedSettings(const TSavedSettings& values);

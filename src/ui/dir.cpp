@@ -22,6 +22,7 @@
 #include <variant>
 
 #include "listing/run_listing.h"
+#include "platform/local_text.h"
 #include "settings/batch.h"
 #include "ui/folder_picker.h"
 #include "ui/font.h"
@@ -173,7 +174,7 @@ void TFormDir::FormCreate(const QStringList& arguments) {
   }
   if (FBatchMode) {
     Timer1->start();
-    if (!Timer1->isActive()) throw std::runtime_error("タイマーを取得できません");
+    if (!Timer1->isActive()) throw std::runtime_error(platform::MessageText("タイマーを取得できません"));
   }
 }
 

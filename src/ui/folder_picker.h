@@ -9,7 +9,9 @@ namespace kestrum {
 
 // Shows the toolkit's directory chooser, titled "フォルダを選んで下さい", modal
 // to `owner`, offering directories only and opening at its own default
-// place. Returns the chosen directory's path, or an empty text when cancelled.
+// place. Returns the chosen directory's path (PathText of its bytes, which
+// are found on disk also where the chooser's names lost some), or an empty
+// text when cancelled.
 QString BrowseForFolder(QWidget* owner);
 
 // `path` with "/" appended unless its last whole character already is "/".

@@ -1,0 +1,25 @@
+#include "settings/path_text.h"
+
+#include "platform/local_text.h"
+
+namespace kestrum {
+
+QString PathText(std::string_view bytes) {
+  const std::u16string text = platform::DecodeLocal(bytes);
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string PathBytes(const QString& text) {
+  return platform::EncodeLocal(
+      std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
+}
+
+bool HasForeignBytes(const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c >= 0xDC00 && c <= 0xDFFF && (i == 0 || !text[i - 1].isHighSurrogate())) return true;
+  }
+  return false;
+}
+
+}  // namespace kestrum
