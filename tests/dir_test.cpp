@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "qt_support.h"
+#include "settings/path_text.h"
 #include "test_support.h"
 
 namespace kestrum {
@@ -360,6 +361,23 @@ TEST_F(FormDirTest, FolderPickerResultEndsInOneSeparator) {
   }
 }
 
+TEST_F(FormDirTest, FolderPickerKeepsTheBytesOfANameThatIsNoText) {
+  TFormDir& f = *form_;
+  const std::string odd = tree_ / "d\xff";
+  test::MakeDir(odd);
+  test::MakeDir(odd + "/inner");
+  WhenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    // The chooser names the folder as the toolkit decodes it, with a replacement mark.
+    dialog->selectFile(QFile::decodeName(QByteArray::fromStdString(odd + "/inner")));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  QTest::mouseClick(f.BtnRefSearch, Qt::LeftButton);
+  EXPECT_EQ(f.ListingOptions().RootPrefix, odd + "/inner/");
+  EXPECT_EQ(f.EditDir->text(), PathText(odd + "/inner/"));
+}
+
 TEST_F(FormDirTest, AboutShowsTheBoxModally) {
   TFormDir& f = *form_;
   QDialog box(&f);
@@ -497,6 +515,37 @@ TEST_F(FormCreateTest, ArgumentsReplaceThePathsAndTwoArmTheBatch) {
   EXPECT_TRUE(batch.Timer1->isActive());
   EXPECT_TRUE(batch.Timer1->isSingleShot());
   EXPECT_EQ(batch.Timer1->interval(), 500);
+}
+
+TEST_F(FormCreateTest, PathBytesSurviveTheBoxesTheListingAndTheStore) {
+  TTempDir tree;
+  TTempDir out;
+  const std::string dir = tree / "d\xff/";
+  const std::string csv = out / "o\xfe.csv";
+  test::MakeDir(dir);
+  test::WriteFile(dir + "inner.txt", "");
+  // As the store writes paths that are no text: the toolkit's byte array.
+  const std::string stored = "[Input]\nFile=@ByteArray(" + tree.prefix() + "d\\xff/)\n\n[Output]\nFile=@ByteArray(" +
+                             out.prefix() + "o\\xfe.csv)\nTime=0\nSize=0\n";
+  settings_.Store(stored);
+  EXPECT_EQ(Create(), "");
+  EXPECT_EQ(f().EditDir->text(), PathText(dir));
+  EXPECT_TRUE(f().EditDir->text().contains(QChar(0xDCFF)));
+  EXPECT_EQ(f().ListingOptions().RootPrefix, dir);
+  EXPECT_EQ(f().ListingOptions().OutputPath, csv);
+  Show();
+  QTest::mouseClick(f().BtnOutput, Qt::LeftButton);
+  EXPECT_EQ(test::ReadFile(csv), "inner.txt\r\n");
+  QTest::mouseClick(f().BtnClose, Qt::LeftButton);
+  const std::string file = test::ReadFile(settings_.file());
+  EXPECT_NE(file.find("[Input]\nFile=@ByteArray(" + tree.prefix() + "d\\xff/)\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("File=@ByteArray(" + out.prefix() + "o\\xfe.csv)\n"), std::string::npos) << file;
+
+  // Arguments of the same bytes reach the listing as they are.
+  TFormDir batch;
+  batch.FormCreate({PathText(dir), PathText(csv)});
+  EXPECT_EQ(batch.ListingOptions().RootPrefix, dir);
+  EXPECT_EQ(batch.ListingOptions().OutputPath, csv);
 }
 
 TEST_F(FormCreateTest, FailedLoadLeavesTheArgumentsUnapplied) {

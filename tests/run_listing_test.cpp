@@ -3,12 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <deque>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +190,23 @@ TEST_F(RunListingTest, LinkBackToAnAncestorIsListedButNotEntered) {
                                              p + "b/side/f", p + "b/side/here", p + "b/side/up"}));
 }
 
+TEST_F(RunListingTest, LinkToADirectoryThatHoldsTheRootIsListedButNotEntered) {
+  // The root is a folder with a sibling, inside folders up to "/".
+  const std::string root = tree_ / "root/";
+  MakeDir(root);
+  MakeDir(root + "b");
+  WriteFile(tree_ / "beside.txt", "");
+  MakeDir(tree_ / "sibling");
+  WriteFile(tree_ / "sibling/s.txt", "");
+  MakeLink("/", root + "b/slash");
+  MakeLink(tree_.prefix(), root + "b/parent");
+  MakeLink("../../sibling", root + "b/side");  // holds nothing of the root: followed
+  std::vector<std::string> lines = List({root, csv_, sfDir, ocAbs, true});
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{root + "b", root + "b/parent", root + "b/side", root + "b/side/s.txt",
+                                             root + "b/slash"}));
+}
+
 TEST_F(RunListingTest, PathsLongerThanTheSystemLimitAreListed) {
   const std::string component(250, 'n');
   std::string relative;
@@ -260,6 +279,49 @@ TEST_F(RunListingTest, OutputHeldByAnotherRunIsLeftAlone) {
   close(holder);
   WriteFile(tree_ / "x", "");
   EXPECT_EQ(List({tree_.prefix(), csv_, 0, 0, false}), std::vector<std::string>{"x"});
+}
+
+// Makes `prefix`ro.csv read-only and runs into it: 0 when the run fails and
+// the file keeps its content.
+int RunIntoReadOnlyFile(const std::string& prefix) {
+  const std::string csv = prefix + "ro.csv";
+  WriteFile(csv, "keep\r\n");
+  if (chmod(csv.c_str(), 0464) != 0) return 2;  // others may write: the owner's bit decides
+  try {
+    RunListing({prefix, csv, kAllKinds, 0, false});
+    return 1;
+  } catch (const EFCreateError& e) {
+    return std::string(e.what()) == "ファイル " + csv + " を作成できません" && ReadFile(csv) == "keep\r\n" ? 0 : 3;
+  }
+}
+
+TEST_F(RunListingTest, ReadOnlyOutputStaysAsItIsForEveryUser) {
+  // Whoever runs the tests (root in CI), then a user who is not root.
+  EXPECT_EQ(RunIntoReadOnlyFile(tree_ / "own-"), 0);
+  chmod(out_.prefix().c_str(), 0777);
+  EXPECT_EQ(test::RunUnprivileged(RunIntoReadOnlyFile, out_ / "other-"), 0);
+  // A file that only its group may not write is not read-only.
+  WriteFile(csv_, "old");
+  chmod(csv_.c_str(), 0644);
+  EXPECT_EQ(List({tree_.prefix(), csv_, kAllKinds, 0, false}).size(), 1u);
+}
+
+TEST_F(RunListingTest, FileSizeLimitFailsTheWrite) {
+  for (int i = 0; i < 40; ++i) WriteFile(tree_ / ("file" + std::to_string(i)), "");
+  rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limited = saved;
+  limited.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  std::string failure;
+  try {
+    RunListing({tree_.prefix(), csv_, kAllKinds, 0, false});
+  } catch (const EWriteError& e) {
+    failure = e.what();
+  }
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  EXPECT_EQ(failure, "ストリームへの書き込みエラー");
+  EXPECT_EQ(ReadFile(csv_).size(), 100u);
 }
 
 TEST_F(RunListingTest, TextThatCannotBeWrittenFails) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/path_text.h"
 #include "test_support.h"
 
 namespace kestrum {
@@ -218,6 +219,21 @@ TEST_F(SettingsStoreTest, TextsSurviveARoundTrip) {
     EXPECT_EQ(read.InputFile, written.InputFile);
     EXPECT_EQ(read.OutputFile, written.OutputFile);
   }
+}
+
+TEST_F(SettingsStoreTest, PathThatHoldsBytesOfNoCharacterIsStoredAsThoseBytes) {
+  TSavedSettings written = DefaultSettings();
+  written.InputFile = PathText("/data/d\xff, \"x\"/");
+  written.OutputFile = "/plain.csv";
+  ASSERT_TRUE(HasForeignBytes(written.InputFile));
+  WriteSavedSettings(written);
+  const std::string file = ReadFile(file_);
+  EXPECT_NE(file.find("[Input]\nFile=\"@ByteArray(/data/d\\xff, \\\"x\\\"/)\"\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("File=/plain.csv\n"), std::string::npos) << file;
+  TSavedSettings read;
+  Read(read);
+  EXPECT_EQ(PathBytes(read.InputFile), "/data/d\xff, \"x\"/");
+  EXPECT_EQ(read.OutputFile, "/plain.csv");
 }
 
 TEST_F(SettingsStoreTest, ValueOfAnotherKindFailsNamingIt) {

@@ -29,8 +29,10 @@ struct TRun {
 class StartupTest : public ::testing::Test {
  protected:
   // Runs the program with `args`, its settings in the test's own folder.
-  TRun Kestrum(std::vector<std::string> args, const std::vector<std::string>& display = kNoDisplay) const {
-    args.insert(args.begin(), KESTRUM_BINARY);
+  // With `program_given`, args[0] is the program to run (one that runs ours).
+  TRun Kestrum(std::vector<std::string> args, const std::vector<std::string>& display = kNoDisplay,
+               bool program_given = false) const {
+    if (!program_given) args.insert(args.begin(), KESTRUM_BINARY);
     std::vector<std::string> env = {"TZ=UTC", "LC_ALL=C.UTF-8", "XDG_CONFIG_HOME=" + config_.prefix(),
                                     "XDG_RUNTIME_DIR=" + config_.prefix()};
     env.insert(env.end(), display.begin(), display.end());
@@ -115,6 +117,69 @@ TEST_F(StartupTest, FewerThanTwoArgumentsWithoutADisplaySayWhatIsMissing) {
     const TRun run = Kestrum(args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "kestrum: no display for the window; without one, give a directory and an output file\n");
+  }
+}
+
+TEST_F(StartupTest, ArgumentsAreTheProgramsOwnWithOrWithoutADisplay) {
+  for (const auto& display : {kNoDisplay, kOffscreen}) {
+    SCOPED_TRACE(display.back());
+    // "-platform" is the directory to list: nothing there, an empty listing.
+    std::remove(csv_.c_str());
+    TRun run = Kestrum({"-platform", csv_}, display);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(csv_), "");
+    run = Kestrum({tree_.prefix(), csv_, "-platform"}, display);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(DefaultListing(), expected_);
+  }
+}
+
+TEST_F(StartupTest, PathBytesThatAreNoTextAreListedWithOrWithoutADisplay) {
+  const std::string odd = tree_ / "d\xff/";
+  MakeDir(odd);
+  WriteFile(odd + "inner.txt", "");
+  test::SetMTime(odd + "inner.txt", 1700000000);
+  const std::string out = out_ / "o\xfe.csv";
+  for (const auto& display : {kNoDisplay, kOffscreen}) {
+    SCOPED_TRACE(display.back());
+    std::remove(out.c_str());
+    const TRun run = Kestrum({odd, out}, display);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(out), "inner.txt,\"2023/11/14 22:13\",0\r\n");
+  }
+}
+
+TEST_F(StartupTest, FileSizeLimitFailsTheRunWithItsMessage) {
+  for (int i = 0; i < 40; ++i) WriteFile(tree_ / ("file" + std::to_string(i)), "");
+  const TRun run = Kestrum({"/usr/bin/prlimit", "--fsize=100", KESTRUM_BINARY, tree_.prefix(), csv_}, kNoDisplay,
+                           /*program_given=*/true);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "ストリームへの書き込みエラー.\n");
+  EXPECT_EQ(ReadFile(csv_).size(), 100u);
+}
+
+TEST_F(StartupTest, MessagesComeInTheLocalesCharacterSet) {
+  struct TCase {
+    const char* locale;
+    std::string name;     // 表 in its character set
+    std::string before;   // "ファイル "
+    std::string after;    // " を作成できません"
+  };
+  const TCase cases[] = {
+      {"ja_JP.SJIS", "\x95\x5c", "\x83\x74\x83\x40\x83\x43\x83\x8b\x20",
+       "\x20\x82\xf0\x8d\xec\x90\xac\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1"},
+      {"ja_JP.EUC-JP", "\xc9\xbd", "\xa5\xd5\xa5\xa1\xa5\xa4\xa5\xeb\x20",
+       "\x20\xa4\xf2\xba\xee\xc0\xae\xa4\xc7\xa4\xad\xa4\xde\xa4\xbb\xa4\xf3"},
+      {"C.UTF-8", "表", "ファイル ", " を作成できません"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const std::string bad = out_ / (c.name + "/list.csv");
+    const TRun run = Kestrum({tree_.prefix(), bad},
+                             {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LOCPATH=" + test::JapaneseLocales(),
+                              std::string("LC_ALL=") + c.locale});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.before + bad + c.after + ".\n");
   }
 }
 

@@ -44,10 +44,32 @@ std::string PickedBytes(const QString& picked) {
   return bytes;
 }
 
+bool IsDirectory(const std::string& bytes) {
+  platform::TDirectory dir;
+  return dir.Open(bytes + '/');
+}
+
+// The toolkit's chooser refuses a folder whose name it cannot encode back to
+// its bytes ("not found"); this one takes such a folder when the name leads
+// to it on disk.
+class TFolderDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  void accept() override {
+    const QStringList chosen = selectedFiles();
+    if (chosen.size() == 1 && IsDirectory(PickedBytes(chosen.front()))) {
+      QDialog::accept();
+    } else {
+      QFileDialog::accept();
+    }
+  }
+};
+
 }  // namespace
 
 QString BrowseForFolder(QWidget* owner) {
-  QFileDialog dialog(owner, QStringLiteral("フォルダを選んで下さい"));
+  TFolderDialog dialog(owner, QStringLiteral("フォルダを選んで下さい"));
   dialog.setObjectName(QStringLiteral("BrowseForFolder"));
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
