@@ -365,17 +365,17 @@ TEST_F(FormDirTest, FolderPickerKeepsTheBytesOfANameThatIsNoText) {
   TFormDir& f = *form_;
   const std::string odd = tree_ / "d\xff";
   test::MakeDir(odd);
-  test::MakeDir(odd + "/inner");
   WhenModal([&](QWidget* modal) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(dialog, nullptr);
     // The chooser names the folder as the toolkit decodes it, with a replacement mark.
-    dialog->selectFile(QFile::decodeName(QByteArray::fromStdString(odd + "/inner")));
+    dialog->setDirectory(Q(tree_.prefix()));
+    dialog->selectFile(QFile::decodeName("d\xff"));
     static_cast<QDialog*>(dialog)->accept();
   });
   QTest::mouseClick(f.BtnRefSearch, Qt::LeftButton);
-  EXPECT_EQ(f.ListingOptions().RootPrefix, odd + "/inner/");
-  EXPECT_EQ(f.EditDir->text(), PathText(odd + "/inner/"));
+  EXPECT_EQ(f.ListingOptions().RootPrefix, odd + "/");
+  EXPECT_EQ(f.EditDir->text(), PathText(odd + "/"));
 }
 
 TEST_F(FormDirTest, AboutShowsTheBoxModally) {
