@@ -87,7 +87,6 @@ TFormDir::TFormDir(QWidget* parent)
   setObjectName(QStringLiteral("FormDir"));
   setWindowTitle(QStringLiteral("Kestrum"));
   setFont(WindowFont());
-  move(192, 106);
 
   MainMenu1 = new QMenuBar(this);
   MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
@@ -136,6 +135,15 @@ TFormDir::TFormDir(QWidget* parent)
     setTabOrder(const_cast<QWidget*>(chain[i]), const_cast<QWidget*>(chain[i + 1]));
   }
   ChbClass->setFocusPolicy(Qt::NoFocus);
+
+  // The window takes its final size before it is placed, so that it is
+  // created with that size when first shown. A resize of the created window
+  // would make the toolkit put the window's inside, not its frame, at the
+  // position; as Close stores the frame's outer corner, the window would then
+  // creep up by its title bar at every start.
+  ensurePolished();
+  layout()->activate();
+  move(192, 106);
 
   SaveDialog1 = new QFileDialog(this);
   SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
