@@ -8,23 +8,34 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
+
+#include <ostream>
 
 #include <gtest/gtest.h>
 
 #include "qt_support.h"
 #include "settings/path_text.h"
 #include "test_support.h"
+
+// Rectangles as (left, top) width x height in failure messages.
+static void PrintTo(const QRect& rect, std::ostream* out) {
+  *out << '(' << rect.left() << ", " << rect.top() << ") " << rect.width() << 'x' << rect.height();
+}
 
 namespace kestrum {
 namespace {
@@ -51,6 +62,24 @@ class TUrlRecorder : public QObject {
 };
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The options a group box paints itself with.
+class TGroupBoxOptions : public QGroupBox {
+ public:
+  static QStyleOptionGroupBox Of(const QGroupBox& box) {
+    QStyleOptionGroupBox option;
+    (box.*&TGroupBoxOptions::initStyleOption)(&option);
+    return option;
+  }
+};
+
+// The first row from the top whose pixel in column `x` is not `background`, or -1.
+int FirstPaintedRow(const QImage& image, int x, QColor background) {
+  for (int y = 0; y < image.height(); ++y) {
+    if (image.pixelColor(x, y) != background) return y;
+  }
+  return -1;
+}
 
 // The store of the settings in a folder of the test's own.
 class TIsolatedSettings {
@@ -171,6 +200,44 @@ TEST_F(FormDirTest, LayoutOfTheWindow) {
   EXPECT_EQ(f.font().pixelSize(), 12);
   const QString family = QFontInfo(f.ChbHide->font()).family();
   EXPECT_TRUE(family == "ＭＳ Ｐゴシック" || family == "IPAPGothic" || family == "Noto Sans CJK JP") << family.toStdString();
+}
+
+TEST_F(FormDirTest, GroupCaptionsSitOnTheFrameLineAboveTheirBoxes) {
+  TFormDir& f = *form_;
+  const std::pair<QGroupBox*, QCheckBox*> groups[] = {{f.GroupBox1, f.ChbHide}, {f.GroupBox2, f.ChbTime}};
+  for (const auto& pair : groups) {
+    // Named, not bound: clang 14 refuses a lambda capture of a structured binding.
+    QGroupBox* const group = pair.first;
+    const QCheckBox* const first = pair.second;
+    SCOPED_TRACE(group->objectName().toStdString());
+    const QStyleOptionGroupBox option = TGroupBoxOptions::Of(*group);
+    const auto rect = [&](QStyle::SubControl part) {
+      return group->style()->subControlRect(QStyle::CC_GroupBox, &option, part, group);
+    };
+    const QRect caption = rect(QStyle::SC_GroupBoxLabel);
+    const QRect frame = rect(QStyle::SC_GroupBoxFrame);
+    const QRect contents = rect(QStyle::SC_GroupBoxContents);
+    // The caption at the top, room for its text; the frame's top line
+    // through the caption's middle.
+    const QFontMetrics metrics = group->fontMetrics();
+    EXPECT_EQ(caption.top(), 0);
+    EXPECT_GE(caption.height(), metrics.height());
+    EXPECT_GE(caption.width(), metrics.horizontalAdvance(group->title()));
+    EXPECT_GT(caption.left(), 0);
+    EXPECT_EQ(frame, group->rect().adjusted(0, caption.height() / 2, 0, 0));
+    // Every box below the caption and inside the frame.
+    EXPECT_GT(first->y(), caption.bottom());
+    for (const QWidget* box : group->findChildren<QCheckBox*>()) {
+      EXPECT_TRUE(contents.contains(box->geometry())) << box->objectName().toStdString();
+    }
+    // Painted so: left of the caption the first line drawn is the frame's,
+    // and it stops before the caption.
+    const QImage image = group->grab().toImage();
+    const QColor background = group->palette().color(QPalette::Window);
+    EXPECT_EQ(FirstPaintedRow(image, caption.left() / 2, background), frame.top());
+    EXPECT_EQ(image.pixelColor(caption.left(), frame.top()), background);
+    EXPECT_LT(frame.top() + 2, first->y());
+  }
 }
 
 TEST_F(FormDirTest, FocusStartsOnOutputAndTabFollowsTheChain) {

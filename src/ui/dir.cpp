@@ -13,10 +13,14 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QRegion>
+#include <QStyleOptionGroupBox>
 #include <QTimer>
 #include <QUrl>
+#include <qdrawutil.h>
 
 #include <stdexcept>
 #include <variant>
@@ -63,6 +67,73 @@ class TCheckBoxStyle : public QProxyStyle {
   }
 };
 
+// Group boxes with their caption on the frame's top line, which runs at half
+// the caption's height: the boxes inside are laid out for that, the first
+// one just below the caption. (Styles differ: some put the caption above the
+// frame, whose line then runs through the first box.) The frame is an etched
+// line that stops on both sides of the caption.
+class TGroupBoxStyle : public QProxyStyle {
+ public:
+  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                       const QWidget* widget) const override {
+    const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+    if (control != CC_GroupBox || box == nullptr) return QProxyStyle::subControlRect(control, option, part, widget);
+    const QRect caption = Caption(*box);
+    const QRect frame = box->rect.adjusted(0, caption.height() / 2, 0, 0);
+    switch (part) {
+      case SC_GroupBoxLabel:
+        return caption;
+      case SC_GroupBoxFrame:
+        return frame;
+      case SC_GroupBoxContents:
+        return QRect(QPoint(frame.left() + kLine, caption.bottom() + 1),
+                     QPoint(frame.right() - kLine, frame.bottom() - kLine));
+      default:
+        return QProxyStyle::subControlRect(control, option, part, widget);
+    }
+  }
+
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget) const override {
+    const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+    if (control != CC_GroupBox || box == nullptr) {
+      QProxyStyle::drawComplexControl(control, option, painter, widget);
+      return;
+    }
+    const QRect caption = subControlRect(control, option, SC_GroupBoxLabel, widget);
+    const bool titled = box->subControls.testFlag(SC_GroupBoxLabel) && !box->text.isEmpty();
+    if (box->subControls.testFlag(SC_GroupBoxFrame)) {
+      painter->save();
+      if (titled) painter->setClipRegion(QRegion(box->rect).subtracted(caption));
+      qDrawShadeRect(painter, subControlRect(control, option, SC_GroupBoxFrame, widget), box->palette, true, 1, 0);
+      painter->restore();
+    }
+    if (titled) {
+      drawItemText(painter, caption, Qt::AlignCenter | Qt::TextHideMnemonic, box->palette,
+                   box->state.testFlag(State_Enabled), box->text, QPalette::WindowText);
+    }
+  }
+
+ private:
+  static constexpr int kLine = 2;     // the etched line: a dark and a light one
+  static constexpr int kIndent = 8;   // from the frame's left edge to the caption
+  static constexpr int kPadding = 2;  // between the line's ends and the caption's text
+
+  static QRect Caption(const QStyleOptionGroupBox& box) {
+    const int width = box.text.isEmpty() ? 0 : box.fontMetrics.horizontalAdvance(box.text) + 2 * kPadding;
+    const QRect caption(box.rect.left() + kIndent, box.rect.top(), width, box.fontMetrics.height());
+    return visualRect(box.direction, box.rect, caption);
+  }
+};
+
+QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
+                     int height) {
+  static TGroupBoxStyle* const style = new TGroupBoxStyle;
+  QGroupBox* group = Make<QGroupBox>(parent, name, caption, left, top, width, height);
+  group->setStyle(style);
+  return group;
+}
+
 QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& caption, int left, int top, bool ticked,
                      int width = 97) {
   static TCheckBoxStyle* const style = new TCheckBoxStyle;
@@ -88,7 +159,6 @@ TFormDir::TFormDir(QWidget* parent)
   setObjectName(QStringLiteral("FormDir"));
   setWindowTitle(QStringLiteral("Kestrum"));
   setFont(WindowFont());
-  move(192, 106);
 
   MainMenu1 = new QMenuBar(this);
   MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
@@ -110,12 +180,12 @@ TFormDir::TFormDir(QWidget* parent)
   EditDir = MakeEdit(client, "EditDir", initial.InputFile, 16, 16);
   BtnRefSearch = MakeButton(client, "BtnRefSearch", QStringLiteral("参照.."), 240, 16, 81);
   ChbDirOn = MakeCheck(client, "ChbDirOn", QStringLiteral("ディレクトリ下も検索"), 16, 208, initial.OptionSubfolder, 137);
-  GroupBox1 = Make<QGroupBox>(client, "GroupBox1", QStringLiteral("検索属性"), 8, 80, 161, 113);
+  GroupBox1 = MakeGroup(client, "GroupBox1", QStringLiteral("検索属性"), 8, 80, 161, 113);
   ChbHide = MakeCheck(GroupBox1, "ChbHide", QStringLiteral("隠しファイル"), 8, 16, initial.SearchHide);
   ChbSys = MakeCheck(GroupBox1, "ChbSys", QStringLiteral("システム"), 8, 40, initial.SearchSystem);
   ChbDir = MakeCheck(GroupBox1, "ChbDir", QStringLiteral("ディレクトリ"), 8, 64, initial.SearchDir);
   ChbRead = MakeCheck(GroupBox1, "ChbRead", QStringLiteral("Read Only"), 8, 88, initial.SearchReadonly);
-  GroupBox2 = Make<QGroupBox>(client, "GroupBox2", QStringLiteral("出力項目"), 176, 80, 145, 161);
+  GroupBox2 = MakeGroup(client, "GroupBox2", QStringLiteral("出力項目"), 176, 80, 145, 161);
   ChbTime = MakeCheck(GroupBox2, "ChbTime", QStringLiteral("時刻"), 8, 16, initial.OutputTime);
   ChbSize = MakeCheck(GroupBox2, "ChbSize", QStringLiteral("サイズ"), 8, 40, initial.OutputSize);
   ChbAttr = MakeCheck(GroupBox2, "ChbAttr", QStringLiteral("属性"), 8, 64, initial.OutputAttr);
@@ -137,6 +207,15 @@ TFormDir::TFormDir(QWidget* parent)
     setTabOrder(const_cast<QWidget*>(chain[i]), const_cast<QWidget*>(chain[i + 1]));
   }
   ChbClass->setFocusPolicy(Qt::NoFocus);
+
+  // The window takes its final size before it is placed, so that it is
+  // created with that size when first shown. A resize of the created window
+  // would make the toolkit put the window's inside, not its frame, at the
+  // position; as Close stores the frame's outer corner, the window would then
+  // creep up by its title bar at every start.
+  ensurePolished();
+  layout()->activate();
+  move(192, 106);
 
   SaveDialog1 = new QFileDialog(this);
   SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));

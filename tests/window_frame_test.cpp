@@ -1,0 +1,66 @@
+// The main window on a real X display with a window manager, which frames it
+// (CTest runs this program through scripts/with-window-manager): where the
+// frame goes at start and what Close stores.
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QWindow>
+
+#include <ostream>
+
+#include <gtest/gtest.h>
+
+#include "settings/settings_store.h"
+#include "test_support.h"
+#include "ui/dir.h"
+
+// Points as (x, y) in failure messages.
+static void PrintTo(const QPoint& point, std::ostream* out) { *out << '(' << point.x() << ", " << point.y() << ')'; }
+
+namespace kestrum {
+namespace {
+
+// Shows `form` as start-up does and waits until the window manager has
+// framed it and given it the focus (by then it has also placed it).
+void StartAndWaitForTheFrame(TFormDir& form) {
+  form.FormCreate({});
+  form.show();
+  const bool framed = QTest::qWaitFor(
+      [&] {
+        const QWindow* window = form.windowHandle();
+        return window != nullptr && window->isActive() && !window->frameMargins().isNull();
+      },
+      20000);
+  ASSERT_TRUE(framed) << "the window manager framed or activated no window within 20 seconds";
+}
+
+QPoint StoredPosition() {
+  TSavedSettings stored;
+  ReadSavedSettings(stored);
+  return {stored.DisplayLeft, stored.DisplayTop};
+}
+
+TEST(WindowFrameTest, FrameStaysWhereCloseLeftIt) {
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run it through scripts/with-window-manager";
+  const test::TTempDir config;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(config.prefix()));
+
+  // Nothing stored at the first start: the frame's outer corner at 192, 107.
+  // Close stores that corner, and the next start puts the frame there again.
+  for (const char* start : {"first start", "second start"}) {
+    SCOPED_TRACE(start);
+    TFormDir form;
+    ASSERT_NO_FATAL_FAILURE(StartAndWaitForTheFrame(form));
+    EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(192, 107));
+    EXPECT_EQ(form.pos(), QPoint(192, 107));
+    // The title bar is above the inside.
+    EXPECT_GT(form.geometry().top(), 107);
+    QTest::mouseClick(form.BtnClose, Qt::LeftButton);
+    ASSERT_FALSE(form.isVisible());
+    EXPECT_EQ(StoredPosition(), QPoint(192, 107));
+  }
+}
+
+}  // namespace
+}  // namespace kestrum
