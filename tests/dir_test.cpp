@@ -388,8 +388,13 @@ TEST_F(FormDirTest, DoubleClickAsksTheDesktopToOpenTheOutputFile) {
   QTest::mouseDClick(f.EditOutput, Qt::LeftButton);
   f.EditOutput->setText("");
   QTest::mouseDClick(f.EditOutput, Qt::LeftButton);
-  EXPECT_EQ(files.urls, (QList<QUrl>{QUrl::fromLocalFile(Q(out_ / "list.csv")),
-                                     QUrl::fromLocalFile(QDir::current().absoluteFilePath("relative.csv"))}));
+  // A name that is no text keeps its byte, percent-encoded.
+  f.EditOutput->setText(PathText(out_ / "o\xfe 表.csv"));
+  QTest::mouseDClick(f.EditOutput, Qt::LeftButton);
+  ASSERT_EQ(files.urls.size(), 3);
+  EXPECT_EQ(files.urls[0], QUrl::fromLocalFile(Q(out_ / "list.csv")));
+  EXPECT_EQ(files.urls[1], QUrl::fromLocalFile(QDir::current().absoluteFilePath("relative.csv")));
+  EXPECT_EQ(files.urls[2].toEncoded(), QByteArray::fromStdString("file://" + out_ / "o%FE%20%E8%A1%A8.csv"));
 }
 
 TEST_F(FormDirTest, FolderPickerResultEndsInOneSeparator) {

@@ -6,6 +6,8 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QEvent>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -27,6 +29,7 @@
 
 #include "listing/run_listing.h"
 #include "platform/local_text.h"
+#include "settings/path_text.h"
 #include "settings/batch.h"
 #include "ui/folder_picker.h"
 #include "ui/font.h"
@@ -151,6 +154,17 @@ class TBusyCursor {
   TBusyCursor& operator=(const TBusyCursor&) = delete;
   ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
 };
+
+// The file URL of the path `bytes` (relative to the current directory):
+// bytes that are no UTF-8 stay percent-encoded, so the URL names that very file.
+QUrl FileUrl(const std::string& bytes) {
+  QByteArray path(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  if (!path.startsWith('/')) path.prepend(QFile::encodeName(QDir::currentPath()) + '/');
+  QUrl url;
+  url.setScheme(QStringLiteral("file"));
+  url.setPath(QString::fromLatin1(path.toPercentEncoding("/")), QUrl::TolerantMode);
+  return url;
+}
 
 }  // namespace
 
@@ -341,9 +355,9 @@ void TFormDir::BtnRefOutputfileClick() {
 }
 
 void TFormDir::EditOutputDblClick() {
-  const QString text = EditOutput->text();
+  const std::string path = PathBytes(EditOutput->text());
   // What happens with the file is the desktop's business: the answer is not looked at.
-  QDesktopServices::openUrl(text.isEmpty() ? QUrl() : QUrl::fromLocalFile(QFileInfo(text).absoluteFilePath()));
+  QDesktopServices::openUrl(path.empty() ? QUrl() : FileUrl(path));
 }
 
 void TFormDir::About1Click() {
