@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <sys/resource.h>
+
 #include <ostream>
 
 #include <gtest/gtest.h>
@@ -347,6 +349,27 @@ TEST_F(FormDirTest, FailedOutputShowsTheErrorBoxAndTheWindowGoesOn) {
   f.EditOutput->setText(Q(csv_));
   QTest::mouseClick(f.BtnOutput, Qt::LeftButton);
   EXPECT_EQ(OutputLines().size(), 1u);
+}
+
+TEST_F(FormDirTest, FileSizeLimitShowsTheWriteErrorInTheBox) {
+  UseTree();
+  TFormDir& f = *form_;
+  QString text;
+  WhenModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    text = box->text();
+    box->button(QMessageBox::Ok)->click();
+  });
+  rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limited = saved;
+  limited.rlim_cur = 20;  // less than the listing
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  QTest::mouseClick(f.BtnOutput, Qt::LeftButton);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  EXPECT_EQ(text, "ストリームへの書き込みエラー.");
+  EXPECT_EQ(test::ReadFile(csv_).size(), 20u);
 }
 
 TEST_F(FormDirTest, SaveDialogStartsFromTheNameConfirmedLast) {
