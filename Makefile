@@ -5,10 +5,15 @@ RELEASE := build/release
 SANITIZE := build/sanitize
 RUN_DIR ?= /usr/share/common-licenses/
 RUN_OUT ?= $(CURDIR)/listing.csv
-FUZZ_SECONDS ?= 30
-FUZZ_SHORT_SECONDS ?= 15
+# The fuzz targets; each has its corpus in fuzz/corpus/<target>/ and its
+# scratch folders under build/fuzz/.
+FUZZ_TARGETS ?= format_entry_fuzzer integer_text_fuzzer settings_file_fuzzer
+FUZZ_WORK := build/fuzz
+# make fuzz: seconds of exploration per target.
+FUZZ_SECONDS ?= 300
 
-.PHONY: run test deps release sanitize fuzz bench clean
+.PHONY: run test deps release sanitize fuzz-check fuzz fuzz-merge bench clean
+.PHONY: $(FUZZ_TARGETS:%=fuzz-check-%) $(FUZZ_TARGETS:%=fuzz-explore-%) $(FUZZ_TARGETS:%=fuzz-merge-%)
 
 deps:
 	@scripts/install-deps
@@ -30,19 +35,53 @@ run: release
 
 # The release build with warnings as errors and its tests, then the tests
 # again under AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz
-# targets for a short while.
+# targets on their corpora.
 test: release sanitize
 	ctest --preset release
 	ctest --preset sanitize
-	$(MAKE) --no-print-directory fuzz
+	$(MAKE) --no-print-directory fuzz-check
 
-# Each target for a while: the CSV line, the stored number, the settings file
-# (seeded with a few files of the store's own shapes).
-fuzz:
-	@mkdir -p $(SANITIZE)/fuzz/corpus $(SANITIZE)/fuzz/corpus-integer $(SANITIZE)/fuzz/corpus-settings $(SANITIZE)/fuzz/tmp
-	$(SANITIZE)/fuzz/format_entry_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(SANITIZE)/fuzz/corpus 2>&1 | tail -n 12
-	$(SANITIZE)/fuzz/integer_text_fuzzer -max_total_time=$(FUZZ_SHORT_SECONDS) -print_final_stats=1 $(SANITIZE)/fuzz/corpus-integer 2>&1 | tail -n 12
-	TMPDIR=$(CURDIR)/$(SANITIZE)/fuzz/tmp $(SANITIZE)/fuzz/settings_file_fuzzer -max_total_time=$(FUZZ_SHORT_SECONDS) -print_final_stats=1 $(SANITIZE)/fuzz/corpus-settings fuzz/seeds/settings_file 2>&1 | tail -n 12
+# $(call fuzzer,<target>) runs the target with its files under build/fuzz/tmp/;
+# an input that fails it is written to build/fuzz/artifacts/<target>-crash-*
+# (or -leak-*, -timeout-*, -oom-*), and the report has a stack for undefined
+# behaviour too.
+fuzzer = mkdir -p $(FUZZ_WORK)/tmp $(FUZZ_WORK)/artifacts && \
+  TMPDIR=$(CURDIR)/$(FUZZ_WORK)/tmp UBSAN_OPTIONS=print_stacktrace=1 \
+  $(SANITIZE)/fuzz/$(1) -artifact_prefix=$(FUZZ_WORK)/artifacts/$(1)-
+
+# Runs of fuzzing from a fixed seed in make test, per target.
+FUZZ_RUNS_format_entry_fuzzer := 200000
+FUZZ_RUNS_integer_text_fuzzer := 3000000
+FUZZ_RUNS_settings_file_fuzzer := 10000
+
+# Each target replays its corpus (with every input that once failed it), then
+# fuzzes from it with a fixed seed for a fixed number of runs, writing what it
+# finds to an emptied build/fuzz/check/<target>/. The same code always tries
+# the same inputs: the corpus files are given in the order of their names, not
+# the file system's; -reload=0 keeps libFuzzer from rereading its folder on a
+# timer, -use_cmp=0 from taking values out of comparisons, some of which are
+# addresses that move from run to run.
+fuzz-check: $(FUZZ_TARGETS:%=fuzz-check-%)
+$(FUZZ_TARGETS:%=fuzz-check-%): fuzz-check-%:
+	$(call fuzzer,$*) -runs=0 fuzz/corpus/$*
+	rm -rf $(FUZZ_WORK)/check/$* && mkdir -p $(FUZZ_WORK)/check/$*
+	$(call fuzzer,$*) -seed=1 -runs=$(FUZZ_RUNS_$*) -reload=0 -use_cmp=0 -print_final_stats=1 \
+	  -seed_inputs=$$(printf '%s\n' fuzz/corpus/$*/* | LC_ALL=C sort | paste -sd, -) $(FUZZ_WORK)/check/$*
+
+# Each target explores for FUZZ_SECONDS from its corpus and the inputs of
+# earlier explorations; what it finds goes to build/fuzz/explore/<target>/,
+# never to the corpus.
+fuzz: $(FUZZ_TARGETS:%=fuzz-explore-%)
+$(FUZZ_TARGETS:%=fuzz-explore-%): fuzz-explore-%: sanitize
+	mkdir -p $(FUZZ_WORK)/explore/$*
+	$(call fuzzer,$*) -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(FUZZ_WORK)/explore/$* fuzz/corpus/$*
+
+# Adds to each corpus the explored inputs that reach what it does not yet
+# reach (libFuzzer's merge); the new files in fuzz/corpus/ are then committed.
+fuzz-merge: $(FUZZ_TARGETS:%=fuzz-merge-%)
+$(FUZZ_TARGETS:%=fuzz-merge-%): fuzz-merge-%: sanitize
+	mkdir -p $(FUZZ_WORK)/explore/$*
+	$(call fuzzer,$*) -merge=1 fuzz/corpus/$* $(FUZZ_WORK)/explore/$*
 
 bench:
 	bash bench/run
