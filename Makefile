@@ -8,7 +8,7 @@ RUN_OUT ?= $(CURDIR)/listing.csv
 FUZZ_SECONDS ?= 30
 FUZZ_SHORT_SECONDS ?= 15
 
-.PHONY: run test deps release sanitize fuzz bench clean
+.PHONY: run test deps release sanitize tsan fuzz bench clean
 
 deps:
 	@scripts/install-deps
@@ -21,6 +21,10 @@ sanitize: deps
 	cmake --preset sanitize
 	cmake --build --preset sanitize
 
+tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan
+
 # Lists RUN_DIR into RUN_OUT and says where the listing is; where a display
 # is available, then opens the window.
 run: release
@@ -29,11 +33,12 @@ run: release
 	@if [[ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]]; then echo "opening the window"; $(RELEASE)/src/kestrum; fi
 
 # The release build with warnings as errors and its tests, then the tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz
-# targets for a short while.
-test: release sanitize
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, the engine's
+# tests under ThreadSanitizer, then the fuzz targets for a short while.
+test: release sanitize tsan
 	ctest --preset release
 	ctest --preset sanitize
+	ctest --preset tsan
 	$(MAKE) --no-print-directory fuzz
 
 # Each target for a while: the CSV line, the stored number, the settings file
