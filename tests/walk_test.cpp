@@ -1,9 +1,11 @@
 #include "listing/walk.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -224,21 +226,30 @@ TEST(Walk, EntriesDeletedWhileTheWalkRuns) {
   // entries leave it.
   for (const std::uint64_t seed : kSeeds) {
     TTempDir tmp;
-    const TShape shape{4, 3, 6, 3000, false, false};
+    const TShape shape{5, 4, 6, 3000, false, false};
     const std::vector<std::string> dirs = MakeRandomTree(tmp.prefix(), seed, shape);
     const TListingOptions options{tmp.prefix(), "", kAllKinds, ocAbs | ocSize | ocAttr, true};
     const std::vector<std::string> before = Lines(Walk(options, kOneThread, 0).Str());
 
-    // Whole directories, and every other file of the large one.
+    // Some directories below the first level, but not the large one or those
+    // that hold it, and about every other file of the large one.
     TRandom rng(seed);
-    std::vector<std::string> doomed;
-    for (int i = 0; i < 4; ++i) doomed.push_back(dirs[rng.Below(static_cast<unsigned>(dirs.size()))]);
     const std::string large = dirs.back();
+    std::vector<std::string> doomed;
+    for (const std::string& dir : dirs) {
+      const auto depth = std::count(dir.begin() + static_cast<std::ptrdiff_t>(tmp.prefix().size()), dir.end(), '/');
+      if (depth >= 2 && !large.starts_with(dir) && rng.Below(3) == 0) doomed.push_back(dir);
+    }
     std::thread remover([&] {
-      for (const std::string& dir : doomed) test::RemoveTree(dir);
-      for (const std::string& line : Lines(Walk({large, "", kAllKinds, ocAbs, false}, kOneThread, 0).Str())) {
-        if (rng.Below(2) == 0) unlink(line.c_str());
+      std::vector<std::string> names;
+      if (DIR* d = opendir(large.c_str())) {
+        while (const dirent* e = readdir(d)) names.emplace_back(e->d_name);
+        closedir(d);
       }
+      for (const std::string& name : names) {
+        if (name != "." && name != ".." && rng.Below(2) == 0) unlink((large + name).c_str());
+      }
+      for (const std::string& dir : doomed) test::RemoveTree(dir);
     });
     const std::vector<std::string> during = Lines(Walk(options, {4, 4096, 16}, 0).Str());
     remover.join();
