@@ -121,12 +121,14 @@ class TDirectory {
   // `wanted` asks, the others left at their defaults. False when the entry
   // vanished before its facts were read. When the facts read show a directory,
   // `leads_to` (if given) receives the identity of the directory the entry
-  // leads to, through a link too. Safe to call from several threads at once.
+  // leads to, through a link too. Safe to call from several threads at once,
+  // and while Read fills another batch.
   bool Facts(const TDirEntry& entry, TWantedFacts wanted, TSearchRec& rec,
              std::optional<TDirId>* leads_to = nullptr) const;
 
-  // The identity of the directory actually opened: the expected one where its
-  // own "." entry confirmed it, else read from the open directory.
+  // The identity of the directory actually opened: the expected one where
+  // the directory's own "." entry, as a Read saw it, has the expected inode;
+  // else read from the open directory.
   TDirId Id();
 
   // The identities of the directories that contain the open one on disk,
