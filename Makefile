@@ -12,7 +12,7 @@ FUZZ_WORK := build/fuzz
 # make fuzz: seconds of exploration per target.
 FUZZ_SECONDS ?= 300
 
-.PHONY: run test deps release sanitize fuzz-check fuzz fuzz-merge bench clean
+.PHONY: run test deps release sanitize tsan fuzz-check fuzz fuzz-merge bench clean
 .PHONY: $(FUZZ_TARGETS:%=fuzz-check-%) $(FUZZ_TARGETS:%=fuzz-explore-%) $(FUZZ_TARGETS:%=fuzz-merge-%)
 
 deps:
@@ -26,6 +26,10 @@ sanitize: deps
 	cmake --preset sanitize
 	cmake --build --preset sanitize
 
+tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan
+
 # Lists RUN_DIR into RUN_OUT and says where the listing is; where a display
 # is available, then opens the window.
 run: release
@@ -34,11 +38,12 @@ run: release
 	@if [[ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]]; then echo "opening the window"; $(RELEASE)/src/kestrum; fi
 
 # The release build with warnings as errors and its tests, then the tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz
-# targets on their corpora.
-test: release sanitize
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, the engine's
+# tests under ThreadSanitizer, then the fuzz targets on their corpora.
+test: release sanitize tsan
 	ctest --preset release
 	ctest --preset sanitize
+	ctest --preset tsan
 	$(MAKE) --no-print-directory fuzz-check
 
 # $(call fuzzer,<target>) runs the target with its files under build/fuzz/tmp/;

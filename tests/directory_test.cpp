@@ -1,6 +1,8 @@
 #include "platform/directory.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -8,7 +10,9 @@
 
 #include <climits>
 #include <map>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +207,220 @@ TEST(Directory, PathLongerThanTheSystemLimitIsRead) {
   close(file);
   close(fd);
   EXPECT_EQ(Names(path), (std::set<std::string>{".", "..", "deep.txt"}));
+}
+
+// The names of a directory in the order the system enumerates them.
+std::vector<std::string> EnumerationOrder(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (const dirent* e = readdir(d)) names.emplace_back(e->d_name);
+  closedir(d);
+  return names;
+}
+
+// Every name that reads of `bytes` each give for `prefix`, in order.
+std::vector<std::string> NamesByBatch(const std::string& prefix, std::size_t bytes) {
+  std::vector<std::string> names;
+  TDirectory dir;
+  if (!dir.Open(prefix)) return names;
+  TNameBatch batch(bytes);
+  while (dir.Read(batch)) {
+    for (const TDirEntry& entry : batch.Entries()) names.emplace_back(entry.Name);
+  }
+  return names;
+}
+
+TEST(Directory, ReadsOfAnySizeGiveEveryNameOnceInEnumerationOrder) {
+  TTempDir tmp;
+  for (int i = 0; i < 300; ++i) {
+    // Names of many lengths, up to the longest a file system allows.
+    WriteFile(tmp / (std::to_string(i) + std::string(static_cast<std::size_t>(i * 37 % 252), 'n')), "");
+  }
+  const std::vector<std::string> all = EnumerationOrder(tmp.prefix());
+  ASSERT_EQ(all.size(), 302u);
+  std::vector<std::string> ones;
+  for (const std::string& name : all) {
+    if (name.starts_with("1")) ones.push_back(name);
+  }
+  // Every size near the smallest, so that reads end just short of the
+  // buffer's end and just past the room for the longest entry.
+  for (std::size_t bytes = TNameBatch::kMinBytes; bytes < TNameBatch::kMinBytes + 600; bytes += 8) {
+    ASSERT_EQ(NamesByBatch(tmp.prefix(), bytes), all) << bytes << " bytes";
+    ASSERT_EQ(NamesByBatch(tmp / "1", bytes), ones) << bytes << " bytes";
+  }
+  EXPECT_EQ(NamesByBatch(tmp.prefix(), TNameBatch::kDefaultBytes), all);
+  EXPECT_EQ(NamesByBatch(tmp.prefix(), 1), all);  // made the smallest size
+}
+
+TEST(Directory, WantedFactsAreTheOnlyOnesRead) {
+  TTempDir tmp;
+  WriteFile(tmp / "file", "12345");
+  chmod((tmp / "file").c_str(), 0444);
+  WriteFile(tmp / ".hidden", "");
+  MakeDir(tmp / "dir");
+  ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0644), 0);
+  MakeLink("file", tmp / "link-to-file");
+  MakeLink("dir", tmp / "link-to-dir");
+  MakeLink("missing-target", tmp / "dangling");
+  for (const char* name : {"file", ".hidden", "dir", "fifo"}) test::SetMTime(tmp / name, 1136073600);
+  for (const char* name : {"dangling"}) test::SetMTime(tmp / name, 946684800);
+  const std::int64_t t = FileTime(1136073600);
+
+  struct TCase {
+    const char* name;
+    TFacts name_only;
+    TFacts kind;
+    TFacts all;
+  };
+  const TCase cases[] = {
+      {"file", {0, 0, kNoTime}, {0, 0, kNoTime}, {faReadOnly, 5, t}},
+      {".hidden", {faHidden, 0, kNoTime}, {faHidden, 0, kNoTime}, {faHidden, 0, t}},
+      {"dir", {0, 0, kNoTime}, {faDirectory, 0, kNoTime}, {faDirectory, 0, t}},
+      {"fifo", {0, 0, kNoTime}, {faSysFile, 0, kNoTime}, {faSysFile, 0, t}},
+      {"link-to-file", {0, 0, kNoTime}, {0, 0, kNoTime}, {faReadOnly, 5, t}},
+      {"link-to-dir", {0, 0, kNoTime}, {faDirectory, 0, kNoTime}, {faDirectory, 0, t}},
+      {"dangling", {0, 0, kNoTime}, {0, 0, kNoTime}, {0, 14, FileTime(946684800)}},
+  };
+  TDirectory dir;
+  ASSERT_TRUE(dir.Open(tmp.prefix()));
+  TNameBatch batch;
+  ASSERT_TRUE(dir.Read(batch));
+  std::map<std::string, TDirEntry> entries;
+  for (const TDirEntry& entry : batch.Entries()) entries[std::string(entry.Name)] = entry;
+  for (const TCase& c : cases) {
+    ASSERT_TRUE(entries.contains(c.name)) << c.name;
+    TSearchRec rec;
+    const auto facts = [&](TWantedFacts wanted) {
+      EXPECT_TRUE(dir.Facts(entries[c.name], wanted, rec)) << c.name;
+      EXPECT_EQ(rec.Name, c.name);
+      return TFacts{rec.Attr, rec.Size, rec.ftLastWriteTime};
+    };
+    EXPECT_EQ(facts(TWantedFacts::kName), c.name_only) << c.name;
+    EXPECT_EQ(facts(TWantedFacts::kKind), c.kind) << c.name;
+    EXPECT_EQ(facts(TWantedFacts::kAll), c.all) << c.name;
+  }
+}
+
+TEST(Directory, EntryThatVanishedIsKeptWhereNoFactsAreRead) {
+  TTempDir tmp;
+  WriteFile(tmp / "file", "");
+  MakeDir(tmp / "dir");
+  MakeLink("file", tmp / "link");
+  TDirectory dir;
+  ASSERT_TRUE(dir.Open(tmp.prefix()));
+  TNameBatch batch;
+  ASSERT_TRUE(dir.Read(batch));
+  std::map<std::string, TDirEntry> entries;
+  for (const TDirEntry& entry : batch.Entries()) entries[std::string(entry.Name)] = entry;
+  if (entries["file"].Kind == TEntryKind::kUnknown) GTEST_SKIP() << "the file system tells no kinds";
+  ASSERT_EQ(entries["dir"].Kind, TEntryKind::kDirectory);
+  ASSERT_EQ(entries["link"].Kind, TEntryKind::kLink);
+  unlink((tmp / "file").c_str());
+  rmdir((tmp / "dir").c_str());
+  unlink((tmp / "link").c_str());
+
+  TSearchRec rec;
+  // The enumeration told the kinds of the file and the directory.
+  EXPECT_TRUE(dir.Facts(entries["file"], TWantedFacts::kName, rec));
+  EXPECT_TRUE(dir.Facts(entries["file"], TWantedFacts::kKind, rec));
+  EXPECT_TRUE(dir.Facts(entries["dir"], TWantedFacts::kKind, rec));
+  EXPECT_EQ(rec.Attr, faDirectory);
+  EXPECT_TRUE(dir.Facts(entries["link"], TWantedFacts::kName, rec));
+  // A link's kind is its target's, which only its facts tell.
+  EXPECT_FALSE(dir.Facts(entries["link"], TWantedFacts::kKind, rec));
+  EXPECT_FALSE(dir.Facts(entries["file"], TWantedFacts::kAll, rec));
+  EXPECT_FALSE(dir.Facts(entries["dir"], TWantedFacts::kAll, rec));
+}
+
+// The identity of the directory at `prefix`, as a fresh open reads it.
+TDirId IdOf(const std::string& prefix) {
+  TDirectory dir;
+  EXPECT_TRUE(dir.Open(prefix)) << prefix;
+  return dir.Id();
+}
+
+TEST(Directory, DirectoryEntryTellsTheIdentityItLeadsTo) {
+  TTempDir tmp;
+  MakeDir(tmp / "real");
+  MakeLink("real", tmp / "alias");
+  MakeLink("/", tmp / "slash");
+  WriteFile(tmp / "file", "");
+  MakeLink("missing", tmp / "dangling");
+  TDirectory dir;
+  ASSERT_TRUE(dir.Open(tmp.prefix()));
+  TNameBatch batch;
+  ASSERT_TRUE(dir.Read(batch));
+  const auto leads = [&](TWantedFacts wanted) {
+    std::map<std::string, std::optional<TDirId>> to;
+    for (const TDirEntry& entry : batch.Entries()) {
+      if (entry.Name == "." || entry.Name == "..") continue;
+      TSearchRec rec;
+      EXPECT_TRUE(dir.Facts(entry, wanted, rec, &to[std::string(entry.Name)])) << entry.Name;
+    }
+    return to;
+  };
+  const TDirId real = IdOf(tmp / "real/");
+  const TDirId slash = IdOf("/");
+  EXPECT_EQ(leads(TWantedFacts::kAll), (std::map<std::string, std::optional<TDirId>>{
+                                           {"real", real},
+                                           {"alias", real},
+                                           {"slash", slash},
+                                           {"file", std::nullopt},
+                                           {"dangling", std::nullopt},
+                                       }));
+  // Where the enumeration tells the kind, no facts are read: no identity.
+  EXPECT_EQ(leads(TWantedFacts::kKind), (std::map<std::string, std::optional<TDirId>>{
+                                            {"real", std::nullopt},
+                                            {"alias", real},
+                                            {"slash", slash},
+                                            {"file", std::nullopt},
+                                            {"dangling", std::nullopt},
+                                        }));
+}
+
+TEST(Directory, IdentityIsThatOfTheDirectoryActuallyOpened) {
+  TTempDir tmp;
+  MakeDir(tmp / "real");
+  MakeDir(tmp / "other");
+  const TDirId real = IdOf(tmp / "real/");
+  const TDirId other = IdOf(tmp / "other/");
+  ASSERT_NE(real, other);
+  struct TCase {
+    const char* what;
+    std::optional<TDirId> expected;
+  };
+  const TCase cases[] = {
+      {"none expected", std::nullopt},
+      {"the right one", real},
+      {"another directory", other},  // as if the entry had changed since its facts were read
+  };
+  for (const TCase& c : cases) {
+    for (const bool read_first : {true, false}) {
+      TDirectory dir;
+      ASSERT_TRUE(dir.Open(tmp / "real/", c.expected));
+      TNameBatch batch;
+      if (read_first) {
+        ASSERT_TRUE(dir.Read(batch));
+      }
+      const TDirId id = dir.Id();
+      EXPECT_EQ(id, real) << c.what << (read_first ? ", after a read" : ", before any read");
+    }
+  }
+}
+
+TEST(Directory, UsableCoresFollowTheAffinity) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_EQ(UsableCores(), static_cast<unsigned>(CPU_COUNT(&saved)));
+  std::size_t first = 0;
+  while (!CPU_ISSET(first, &saved)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(UsableCores(), 1u);
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
 }
 
 }  // namespace

@@ -324,6 +324,21 @@ TEST_F(RunListingTest, FileSizeLimitFailsTheWrite) {
   EXPECT_EQ(ReadFile(csv_).size(), 100u);
 }
 
+TEST_F(RunListingTest, EveryThreadCountWritesTheSameFile) {
+  // Tiny chunks: the lines come in more pieces than one gathered write takes.
+  for (int i = 0; i < 3000; ++i) WriteFile(tree_ / ("file " + std::to_string(i)), std::to_string(i));
+  MakeDir(tree_ / "sub");
+  WriteFile(tree_ / "sub/inner", "");
+  const TListingOptions options{tree_.prefix(), csv_, kAllKinds, ocAll, true};
+  RunListing(options, {1, TListingTuning{}.ReadBytes, TListingTuning{}.ChunkEntries});
+  const std::string one = ReadFile(csv_);
+  ASSERT_EQ(Lines(one).size(), 3002u);
+  RunListing(options, {4, 1024, 1});
+  EXPECT_TRUE(ReadFile(csv_) == one);
+  RunListing(options);
+  EXPECT_TRUE(ReadFile(csv_) == one);
+}
+
 TEST_F(RunListingTest, TextThatCannotBeWrittenFails) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   WriteFile(tree_ / "x", "");

@@ -1,6 +1,7 @@
 // What one listing run is asked to do.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,14 @@ struct TListingOptions {
   TSearchFilter Filter = 0;
   TOutputColumns Columns = 0;
   bool Descend = false;  // also list every directory below the root, level by level
+};
+
+// How a run shares its work out; the listing's bytes are the same whatever
+// it holds. Users have no say in it: a run takes the defaults.
+struct TListingTuning {
+  unsigned Threads = 0;  // threads that read directories; 0: one per core the process may run on
+  std::size_t ReadBytes = std::size_t{256} << 10;  // names taken from a directory per read, per buffer
+  std::size_t ChunkEntries = 1024;  // entries of a read whose facts one thread takes at a time
 };
 
 }  // namespace kestrum

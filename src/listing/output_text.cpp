@@ -24,6 +24,13 @@ std::vector<std::string_view> TOutputText::Pieces() const {
   return pieces;
 }
 
+void TOutputText::PiecesSince(TMark mark, std::vector<std::string_view>& pieces) const {
+  for (std::size_t b = mark.block; b < blocks_.size(); ++b) {
+    const std::size_t from = b == mark.block ? mark.used : 0;
+    if (blocks_[b].used > from) pieces.emplace_back(blocks_[b].data.get() + from, blocks_[b].used - from);
+  }
+}
+
 std::string TOutputText::Str() const {
   std::string text;
   text.reserve(size_);

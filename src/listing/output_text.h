@@ -31,6 +31,17 @@ class TOutputText {
 
   std::size_t size() const { return size_; }
 
+  // A place in the text, to take what is appended after it.
+  struct TMark {
+    std::size_t block = 0;
+    std::size_t used = 0;
+  };
+  TMark End() const { return blocks_.empty() ? TMark{} : TMark{blocks_.size() - 1, blocks_.back().used}; }
+
+  // Adds to `pieces` what was appended since `mark`, in order; the pieces
+  // stay valid while the text lives, even when it is moved.
+  void PiecesSince(TMark mark, std::vector<std::string_view>& pieces) const;
+
   // The text as pieces in order, for one gathered write.
   std::vector<std::string_view> Pieces() const;
 

@@ -15,4 +15,7 @@ namespace kestrum {
 // created, and EWriteError when the text cannot be written in full.
 void RunListing(const TListingOptions& options);
 
+// The same run with its work shared out as `tuning` says; the same bytes.
+void RunListing(const TListingOptions& options, const TListingTuning& tuning);
+
 }  // namespace kestrum

@@ -1,10 +1,15 @@
 // Directory enumeration: one directory's entries with the facts the listing uses.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrum::platform {
@@ -39,6 +44,44 @@ struct TDirId {
   friend bool operator==(const TDirId&, const TDirId&) = default;
 };
 
+// Which facts of an entry are read: each level holds the one before it, and
+// the fewer are wanted, the fewer system calls are made.
+enum class TWantedFacts : std::uint8_t {
+  kName,  // the name, and the hidden bit that the name decides
+  kKind,  // also the directory and system bits (of a link's target); read only
+          // where the enumeration does not tell them (links, unknown kinds)
+  kAll,   // every fact, read for every entry
+};
+
+// An entry's kind as the enumeration tells it, before any facts are read.
+enum class TEntryKind : std::uint8_t { kUnknown, kDirectory, kFile, kLink, kOther };
+
+// One entry of a batch.
+struct TDirEntry {
+  std::string_view Name;  // followed by a NUL in the batch's memory
+  TEntryKind Kind = TEntryKind::kUnknown;
+};
+
+// The entries that one read of a directory gave, in enumeration order. A
+// batch is filled by TDirectory::Read and refilled by the next Read into it;
+// until then its entries stay valid, whatever else the directory does.
+class TNameBatch {
+ public:
+  static constexpr std::size_t kDefaultBytes = std::size_t{256} << 10;
+  static constexpr std::size_t kMinBytes = 1024;  // room for the longest entry and more
+
+  // `bytes` of names per read, at least kMinBytes.
+  explicit TNameBatch(std::size_t bytes = kDefaultBytes);
+
+  std::span<const TDirEntry> Entries() const { return entries_; }
+
+ private:
+  friend class TDirectory;
+  std::size_t capacity_;
+  std::unique_ptr<char[]> buffer_;
+  std::vector<TDirEntry> entries_;
+};
+
 // The enumeration of the entries that `prefix` followed by the every-name
 // pattern selects. A prefix ending in the separator selects that whole
 // directory, an empty one the current directory, any other the entries of its
@@ -48,6 +91,10 @@ struct TDirId {
 // vanished before its facts were read is left out; one whose facts cannot be
 // read has its name, its kind as the enumeration told it, size 0 and no time.
 // "." and ".." are yielded wherever the system reports them.
+//
+// Entries come either one by one with every fact (Next), or a batch of names
+// at a time (Read) whose facts are then read as wanted (Facts), by several
+// threads at once if need be.
 class TDirectory {
  public:
   TDirectory() = default;
@@ -56,29 +103,63 @@ class TDirectory {
   ~TDirectory();
 
   // Starts the enumeration for `prefix`, ending any earlier one; false when
-  // the directory cannot be read.
-  bool Open(std::string_view prefix);
+  // the directory cannot be read. `expected` is the identity that the facts
+  // of the entry leading to it gave; where the enumeration shows that the
+  // opened directory has it, Id() needs no further system call.
+  bool Open(std::string_view prefix, std::optional<TDirId> expected = std::nullopt);
 
-  // The next entry into `rec`; false at the end or on any failure.
+  // The next entry into `rec`, with every fact; false at the end or on any
+  // failure.
   bool Next(TSearchRec& rec);
 
-  // The open directory's identity.
-  TDirId Id() const { return id_; }
+  // The next names into `batch`, replacing what it held; false at the end or
+  // on any failure. One system call per read, none to find the end on the
+  // file systems known to fill every read.
+  bool Read(TNameBatch& batch);
+
+  // The facts of `entry` (one that Read gave since Open) into `rec` as
+  // `wanted` asks, the others left at their defaults. False when the entry
+  // vanished before its facts were read. When the facts read show a directory,
+  // `leads_to` (if given) receives the identity of the directory the entry
+  // leads to, through a link too. Safe to call from several threads at once,
+  // and while Read fills another batch.
+  bool Facts(const TDirEntry& entry, TWantedFacts wanted, TSearchRec& rec,
+             std::optional<TDirId>* leads_to = nullptr) const;
+
+  // The identity of the directory actually opened: the expected one where
+  // the directory's own "." entry, as a Read saw it, has the expected inode;
+  // else read from the open directory.
+  TDirId Id();
 
   // The identities of the directories that contain the open one on disk,
   // from its parent up to the file system's root; as far as they can be
   // reached.
-  std::vector<TDirId> Ancestors() const;
+  std::vector<TDirId> Ancestors();
 
   // Ends the enumeration; safe to call more than once.
   void Close();
 
  private:
-  void* dir_ = nullptr;
+  bool FillsEveryRead();
+
   int fd_ = -1;
+  bool at_end_ = false;
+  bool id_known_ = false;
+  bool dot_seen_ = false;
+  std::uint64_t dot_inode_ = 0;
+  std::optional<TDirId> expected_;
   TDirId id_;
   std::string path_;
   std::string name_filter_;
+  // Next's own batch and its place in it.
+  std::unique_ptr<TNameBatch> batch_;
+  std::size_t next_ = 0;
+  // Per device seen: whether its file system fills every read.
+  std::vector<std::pair<std::uint64_t, bool>> fills_;
 };
+
+// How many directories are worth reading at once: the cores this process
+// may run on (its CPU affinity), at least 1.
+unsigned UsableCores();
 
 }  // namespace kestrum::platform

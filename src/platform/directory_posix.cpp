@@ -1,10 +1,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 
 #include "platform/codepage.h"
 #include "platform/directory.h"
@@ -16,7 +23,16 @@ const char kPathSeparator = '/';
 namespace {
 
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
-constexpr unsigned kFacts = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
+constexpr unsigned kFacts = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO;
+
+// Where the fields of a record of getdents64 lie; read by copying, since a
+// record is only as aligned as the kernel packed it.
+constexpr std::size_t kInoAt = offsetof(struct dirent64, d_ino);
+constexpr std::size_t kReclenAt = offsetof(struct dirent64, d_reclen);
+constexpr std::size_t kTypeAt = offsetof(struct dirent64, d_type);
+constexpr std::size_t kNameAt = offsetof(struct dirent64, d_name);
+// The longest record: a name of NAME_MAX bytes and its NUL, rounded up to 8.
+constexpr std::size_t kMaxRecord = (kNameAt + NAME_MAX + 1 + 7) / 8 * 8;
 
 // Opens a directory whatever its path's length: a path the system refuses as
 // too long is opened piece by piece, each piece relative to the one before.
@@ -54,6 +70,18 @@ int OpenDirectory(const std::string& path) {
   }
 }
 
+// The identity as fstat would give it: the device number in the C library's encoding.
+TDirId IdOf(const struct statx& sx) {
+  return {static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor)), sx.stx_ino};
+}
+
+// The identity of the directory open as `fd`; all zero when it cannot be read.
+TDirId IdOfOpen(int fd) {
+  struct statx sx {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO, &sx) != 0) return {};
+  return IdOf(sx);
+}
+
 // Times outside the 100-ns range of an int64 (some 29,000 years either side
 // of 1601) have no file time.
 std::int64_t FileTimeOf(const statx_timestamp& t) {
@@ -62,33 +90,69 @@ std::int64_t FileTimeOf(const statx_timestamp& t) {
   return t.tv_sec * 10000000 + kUnixEpochFileTime + t.tv_nsec / 100;
 }
 
-void SetFacts(const struct statx& sx, TSearchRec& rec) {
+void SetFacts(const struct statx& sx, TWantedFacts wanted, TSearchRec& rec) {
   const unsigned type = sx.stx_mode & S_IFMT;
   if (type == S_IFDIR) {
     rec.Attr |= faDirectory;
-  } else {
-    if (type != S_IFREG && type != S_IFLNK) rec.Attr |= faSysFile;
-    rec.Size = sx.stx_size;
+  } else if (type != S_IFREG && type != S_IFLNK) {
+    rec.Attr |= faSysFile;
   }
+  if (wanted != TWantedFacts::kAll) return;
+  if (type != S_IFDIR) rec.Size = sx.stx_size;
   if ((sx.stx_mode & S_IWUSR) == 0) rec.Attr |= faReadOnly;
   if (sx.stx_mask & STATX_MTIME) rec.ftLastWriteTime = FileTimeOf(sx.stx_mtime);
 }
 
+// The kind bits that the enumeration's kind tells on its own.
+std::uint32_t KindBits(TEntryKind kind) {
+  switch (kind) {
+    case TEntryKind::kDirectory: return faDirectory;
+    case TEntryKind::kOther: return faSysFile;
+    case TEntryKind::kFile: case TEntryKind::kLink: case TEntryKind::kUnknown: break;
+  }
+  return 0;
+}
+
+TEntryKind KindOf(unsigned char type) {
+  switch (type) {
+    case DT_DIR: return TEntryKind::kDirectory;
+    case DT_REG: return TEntryKind::kFile;
+    case DT_LNK: return TEntryKind::kLink;
+    case DT_UNKNOWN: return TEntryKind::kUnknown;
+    default: return TEntryKind::kOther;
+  }
+}
+
+// File systems whose read of a directory stops early only when the next
+// entry does not fit: a read that leaves room for the longest entry has
+// reached the end.
+bool FillsEveryRead(const struct statfs& fs) {
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4
+    case TMPFS_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
+
+TNameBatch::TNameBatch(std::size_t bytes)
+    : capacity_(std::max(bytes, kMinBytes)), buffer_(new char[capacity_]) {}
 
 TDirectory::~TDirectory() { Close(); }
 
 void TDirectory::Close() {
-  if (dir_ != nullptr) {
-    ::closedir(static_cast<DIR*>(dir_));
-  } else if (fd_ >= 0) {
-    ::close(fd_);
-  }
-  dir_ = nullptr;
+  if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  if (batch_) batch_->entries_.clear();
+  next_ = 0;
 }
 
-bool TDirectory::Open(std::string_view prefix) {
+bool TDirectory::Open(std::string_view prefix, std::optional<TDirId> expected) {
   Close();
   // The directory to open, and the beginning that names must have.
   std::string_view dir = prefix;
@@ -100,33 +164,125 @@ bool TDirectory::Open(std::string_view prefix) {
   }
   path_.assign(dir.empty() ? std::string_view(".") : dir);
   name_filter_.assign(filter);
+  at_end_ = false;
+  id_known_ = false;
+  dot_seen_ = false;
+  expected_ = expected;
   fd_ = OpenDirectory(path_);
-  if (fd_ < 0) return false;
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) {
-    Close();
-    return false;
+  return fd_ >= 0;
+}
+
+TDirId TDirectory::Id() {
+  if (!id_known_ && fd_ >= 0) {
+    // The entry's facts followed any link, and the open followed the same
+    // path; "." tells the inode actually opened, which a race or a mount
+    // triggered by the open could have changed.
+    if (expected_ && dot_seen_ && dot_inode_ == expected_->inode) {
+      id_ = *expected_;
+    } else {
+      id_ = IdOfOpen(fd_);
+    }
+    id_known_ = true;
   }
-  id_ = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-  dir_ = ::fdopendir(fd_);
-  if (dir_ == nullptr) {
-    Close();
-    return false;
+  return id_;
+}
+
+bool TDirectory::FillsEveryRead() {
+  const std::uint64_t device = Id().device;
+  for (const auto& [known, fills] : fills_) {
+    if (known == device) return fills;
   }
+  struct statfs fs {};
+  const bool fills = ::fstatfs(fd_, &fs) == 0 && platform::FillsEveryRead(fs);
+  fills_.emplace_back(device, fills);
+  return fills;
+}
+
+bool TDirectory::Read(TNameBatch& batch) {
+  batch.entries_.clear();
+  while (fd_ >= 0 && !at_end_) {
+    const ssize_t got = ::getdents64(fd_, batch.buffer_.get(), batch.capacity_);
+    if (got <= 0) {
+      at_end_ = true;
+      break;
+    }
+    const auto n = static_cast<std::size_t>(got);
+    const char* const buffer = batch.buffer_.get();
+    for (std::size_t at = 0; at < n;) {
+      unsigned short reclen = 0;
+      std::memcpy(&reclen, buffer + at + kReclenAt, sizeof reclen);
+      const char* const name_start = buffer + at + kNameAt;
+      const std::string_view name(name_start, ::strnlen(name_start, reclen - kNameAt));
+      if (name == ".") {
+        std::memcpy(&dot_inode_, buffer + at + kInoAt, sizeof dot_inode_);
+        dot_seen_ = true;
+      }
+      if (name.starts_with(name_filter_)) {
+        batch.entries_.push_back({name, KindOf(static_cast<unsigned char>(buffer[at + kTypeAt]))});
+      }
+      at += reclen;
+    }
+    if (batch.capacity_ - n >= kMaxRecord && FillsEveryRead()) at_end_ = true;
+    // A read whose names the filter all left out is followed by the next.
+    if (!batch.entries_.empty()) return true;
+  }
+  return false;
+}
+
+bool TDirectory::Facts(const TDirEntry& entry, TWantedFacts wanted, TSearchRec& rec,
+                       std::optional<TDirId>* leads_to) const {
+  rec = TSearchRec{};
+  rec.Name = entry.Name;
+  if (entry.Name == "." || entry.Name == "..") {
+    rec.Attr = faDirectory;
+    return true;
+  }
+  if (entry.Name.front() == '.') rec.Attr |= faHidden;
+  if (wanted == TWantedFacts::kName) return true;
+  if (wanted == TWantedFacts::kKind && entry.Kind != TEntryKind::kLink && entry.Kind != TEntryKind::kUnknown) {
+    rec.Attr |= KindBits(entry.Kind);
+    return true;
+  }
+  // The name is followed by a NUL in the batch, so it serves as a C string.
+  const char* const name = entry.Name.data();
+  struct statx sx {};
+  if (::statx(fd_, name, AT_NO_AUTOMOUNT, kFacts, &sx) == 0) {
+    if (leads_to != nullptr && (sx.stx_mode & S_IFMT) == S_IFDIR) *leads_to = IdOf(sx);
+    SetFacts(sx, wanted, rec);
+    return true;
+  }
+  if (::statx(fd_, name, AT_NO_AUTOMOUNT | AT_SYMLINK_NOFOLLOW, kFacts, &sx) == 0) {
+    SetFacts(sx, wanted, rec);
+    return true;
+  }
+  if (errno == ENOENT) return false;
+  rec.Attr |= KindBits(entry.Kind);
   return true;
 }
 
-std::vector<TDirId> TDirectory::Ancestors() const {
+bool TDirectory::Next(TSearchRec& rec) {
+  if (fd_ < 0) return false;
+  if (!batch_) batch_ = std::make_unique<TNameBatch>();
+  while (true) {
+    const std::span<const TDirEntry> entries = batch_->Entries();
+    while (next_ < entries.size()) {
+      if (Facts(entries[next_++], TWantedFacts::kAll, rec)) return true;
+    }
+    next_ = 0;
+    if (!Read(*batch_)) return false;
+  }
+}
+
+std::vector<TDirId> TDirectory::Ancestors() {
   std::vector<TDirId> ids;
   if (fd_ < 0) return ids;
   // Opened as paths only: climbing needs no right to read a directory.
   constexpr int kUp = O_PATH | O_DIRECTORY | O_CLOEXEC;
-  TDirId below = id_;
+  TDirId below = Id();
   int fd = ::openat(fd_, "..", kUp);
   while (fd >= 0) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) break;
-    const TDirId id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    const TDirId id = IdOfOpen(fd);
+    if (id == TDirId{}) break;
     // The file system's root is its own parent.
     if (id == below) break;
     ids.push_back(id);
@@ -139,33 +295,20 @@ std::vector<TDirId> TDirectory::Ancestors() const {
   return ids;
 }
 
-bool TDirectory::Next(TSearchRec& rec) {
-  if (dir_ == nullptr) return false;
-  while (const dirent* entry = ::readdir(static_cast<DIR*>(dir_))) {
-    const std::string_view name(entry->d_name);
-    if (!name.starts_with(name_filter_)) continue;
-    rec = TSearchRec{};
-    rec.Name = name;
-    if (name == "." || name == "..") {
-      rec.Attr = faDirectory;
-      return true;
-    }
-    if (name.front() == '.') rec.Attr |= faHidden;
-    struct statx sx {};
-    if (::statx(fd_, entry->d_name, AT_NO_AUTOMOUNT, kFacts, &sx) == 0 ||
-        ::statx(fd_, entry->d_name, AT_NO_AUTOMOUNT | AT_SYMLINK_NOFOLLOW, kFacts, &sx) == 0) {
-      SetFacts(sx, rec);
-      return true;
-    }
-    if (errno == ENOENT) continue;
-    switch (entry->d_type) {
-      case DT_DIR: rec.Attr |= faDirectory; break;
-      case DT_REG: case DT_LNK: case DT_UNKNOWN: break;
-      default: rec.Attr |= faSysFile; break;
-    }
-    return true;
+unsigned UsableCores() {
+  // The set grows until it holds every CPU the system may number.
+  for (std::size_t cpus = 1024; cpus <= (std::size_t{1} << 20); cpus *= 2) {
+    cpu_set_t* const set = CPU_ALLOC(cpus);
+    if (set == nullptr) break;
+    const std::size_t size = CPU_ALLOC_SIZE(cpus);
+    const int got = ::sched_getaffinity(0, size, set);
+    const int count = got == 0 ? CPU_COUNT_S(size, set) : 0;
+    const int error = errno;
+    CPU_FREE(set);
+    if (got == 0) return static_cast<unsigned>(std::max(count, 1));
+    if (error != EINVAL) break;
   }
-  return false;
+  return 1;
 }
 
 }  // namespace kestrum::platform
