@@ -245,7 +245,8 @@ bool TDirectory::Facts(const TDirEntry& entry, TWantedFacts wanted, TSearchRec& 
   }
   // The name is followed by a NUL in the batch, so it serves as a C string.
   const char* const name = entry.Name.data();
-  struct statx sx {};
+  // Filled by whichever call succeeds; read only then.
+  struct statx sx;
   if (::statx(fd_, name, AT_NO_AUTOMOUNT, kFacts, &sx) == 0) {
     if (leads_to != nullptr && (sx.stx_mode & S_IFMT) == S_IFDIR) *leads_to = IdOf(sx);
     SetFacts(sx, wanted, rec);
