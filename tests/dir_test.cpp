@@ -145,13 +145,19 @@ TEST_F(FormDirTest, LayoutOfTheWindow) {
   EXPECT_EQ(f.EditDir.Hint(), "");
 }
 
-TEST_F(FormDirTest, FocusStartsOnOutputAndOnlyControlsThatActTakeIt) {
+TEST_F(FormDirTest, FocusStartsOnOutputAndTabFollowsTheChain) {
   TFormDir& f = *form_;
   ASSERT_TRUE(test::WaitFor([&] { return f.BtnOutput.Focused(); }));
+  const ui::TControl* const chain[] = {&f.EditDir, &f.BtnRefSearch, &f.ChbDirOn, &f.ChbHide, &f.ChbSys, &f.ChbDir,
+                                       &f.ChbRead, &f.ChbTime, &f.ChbSize, &f.ChbAttr, &f.ChbAll, &f.ChbAbs,
+                                       &f.EditOutput, &f.BtnRefOutputfile, &f.BtnClose, &f.BtnOutput};
+  for (std::size_t i = 0; i < std::size(chain); ++i) {
+    f.Window.FocusNext();
+    EXPECT_TRUE(chain[i]->Focused()) << "step " << i + 1;
+  }
+  // Labels, group boxes and the hidden box never take it.
   const ui::TControl* const passive[] = {&f.Label1, &f.Label2, &f.GroupBox1, &f.GroupBox2, &f.ChbClass};
   for (const ui::TControl* control : passive) EXPECT_FALSE(control->TakesFocus());
-  const ui::TControl* const active[] = {&f.BtnOutput, &f.EditDir, &f.ChbHide, &f.ChbAll, &f.EditOutput, &f.BtnClose};
-  for (const ui::TControl* control : active) EXPECT_TRUE(control->TakesFocus());
 }
 
 TEST_F(FormDirTest, AllTicksTheFiveColumnBoxesAndNeverClearsThem) {

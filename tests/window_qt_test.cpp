@@ -88,23 +88,14 @@ TEST_F(MainWindowQtTest, FixedFrameWithTheCaptionOnlyAndTheWidgetsOfEachKind) {
     EXPECT_EQ(WidgetOf(*k.control)->objectName(), k.name);
     EXPECT_STREQ(WidgetOf(*k.control)->metaObject()->className(), k.kind);
   }
+  const auto* timer = window_->findChild<QTimer*>("Timer1");
+  ASSERT_NE(timer, nullptr);
+  EXPECT_TRUE(timer->isSingleShot());
   EXPECT_EQ(WidgetOf(f.ChbHide)->parentWidget(), WidgetOf(f.GroupBox1));
   EXPECT_EQ(WidgetOf(f.ChbTime)->parentWidget(), WidgetOf(f.GroupBox2));
   EXPECT_EQ(window_->font().pixelSize(), 12);
   const QString family = QFontInfo(WidgetOf(f.ChbHide)->font()).family();
   EXPECT_TRUE(family == "ＭＳ Ｐゴシック" || family == "IPAPGothic" || family == "Noto Sans CJK JP") << family.toStdString();
-}
-
-TEST_F(MainWindowQtTest, TabFollowsTheChain) {
-  TFormDir& f = *form_;
-  EXPECT_EQ(QApplication::focusWidget(), WidgetOf(f.BtnOutput));
-  const ui::TControl* chain[] = {&f.EditDir, &f.BtnRefSearch, &f.ChbDirOn, &f.ChbHide, &f.ChbSys, &f.ChbDir,
-                                 &f.ChbRead, &f.ChbTime, &f.ChbSize, &f.ChbAttr, &f.ChbAll, &f.ChbAbs,
-                                 &f.EditOutput, &f.BtnRefOutputfile, &f.BtnClose, &f.BtnOutput};
-  for (const ui::TControl* next : chain) {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), WidgetOf(*next)) << WidgetOf(*next)->objectName().toStdString();
-  }
 }
 
 TEST_F(MainWindowQtTest, KeysPressOnlyTheFocusedControl) {

@@ -200,6 +200,8 @@ class TWindow : public TContainer {
   int ShowModal();
   // Ends ShowModal with `result`, hiding the window (which keeps its place).
   void EndModal(int result);
+  // Moves the focus to the next control in focus order, as Tab does.
+  void FocusNext();
 
   TNative& Client() const override;
   TNative& Native() const;

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMainWindow>
 #include <QPalette>
@@ -144,6 +145,13 @@ int TWindow::ShowModal() {
 
 void TWindow::EndModal(int result) {
   if (auto* dialog = qobject_cast<QDialog*>(impl_->frame.Widget.data())) dialog->done(result);
+}
+
+void TWindow::FocusNext() {
+  QWidget* focus = impl_->frame.Widget->focusWidget();
+  if (focus == nullptr) return;
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QCoreApplication::sendEvent(focus, &tab);
 }
 
 TNative& TWindow::Client() const { return impl_->client; }
