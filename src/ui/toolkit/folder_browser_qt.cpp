@@ -1,7 +1,6 @@
 #include <QFile>
 #include <QFileDialog>
 
-#include "platform/codepage.h"
 #include "platform/directory.h"
 #include "ui/toolkit/native_qt.h"
 

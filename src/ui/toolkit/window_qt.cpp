@@ -134,7 +134,15 @@ void TWindow::Show(TShowMode mode) {
 
 bool TWindow::Visible() const { return impl_->frame.Widget->isVisible(); }
 
-void TWindow::Close() { impl_->frame.Widget->close(); }
+void TWindow::Close() {
+  QWidget* frame = impl_->frame.Widget;
+  // A dialog refuses a close request; this one is ours.
+  if (qobject_cast<QDialog*>(frame) != nullptr) {
+    frame->hide();
+  } else {
+    frame->close();
+  }
+}
 
 int TWindow::ShowModal() {
   auto* dialog = qobject_cast<QDialog*>(impl_->frame.Widget.data());
