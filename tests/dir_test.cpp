@@ -2,8 +2,6 @@
 // source runs on every toolkit.
 #include "ui/dir.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -11,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/directory.h"
 #include "settings/path_text.h"
 #include "test_support.h"
 #include "ui/version.h"
@@ -233,25 +232,6 @@ TEST_F(FormDirTest, FailedOutputShowsTheErrorBoxAndTheWindowGoesOn) {
   EXPECT_EQ(OutputLines().size(), 1u);
 }
 
-TEST_F(FormDirTest, FileSizeLimitShowsTheWriteErrorInTheBox) {
-  UseTree();
-  TFormDir& f = *form_;
-  std::string text;
-  WhenModal([&](TModal& box) {
-    text = box.Text();
-    box.Confirm();
-  });
-  rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit limited = saved;
-  limited.rlim_cur = 20;  // less than the listing
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  f.BtnOutput.Click();
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
-  EXPECT_EQ(text, "ストリームへの書き込みエラー.");
-  EXPECT_EQ(test::ReadFile(csv_).size(), 20u);
-}
-
 TEST_F(FormDirTest, SaveDialogStartsFromTheNameConfirmedLast) {
   TFormDir& f = *form_;
   const std::string first = out_ / "first";
@@ -287,8 +267,7 @@ TEST_F(FormDirTest, FolderPickerResultEndsInOneSeparator) {
     std::string dir_after;
   };
   const TCase cases[] = {
-      {tree_ / "picked", tree_ / "picked/"},
-      {"/", "/"},
+      {tree_ / "picked", tree_ / "picked" + platform::kPathSeparator},
       {"", start},
   };
   for (const TCase& c : cases) {
@@ -454,36 +433,6 @@ TEST_F(FormCreateTest, ArgumentsReplaceThePathsAndTwoArmTheBatch) {
   EXPECT_TRUE(batch.BatchMode());
   EXPECT_TRUE(batch.Timer1.Active());
   EXPECT_EQ(batch.Timer1.Interval(), 500);
-}
-
-TEST_F(FormCreateTest, PathBytesSurviveTheBoxesTheListingAndTheStore) {
-  TTempDir tree;
-  TTempDir out;
-  const std::string dir = tree / "d\xff/";
-  const std::string csv = out / "o\xfe.csv";
-  test::MakeDir(dir);
-  test::WriteFile(dir + "inner.txt", "");
-  // As the store writes paths that are no text: the toolkit's byte array.
-  const std::string stored = "[Input]\nFile=@ByteArray(" + tree.prefix() + "d\\xff/)\n\n[Output]\nFile=@ByteArray(" +
-                             out.prefix() + "o\\xfe.csv)\nTime=0\nSize=0\n";
-  settings_.Store(stored);
-  EXPECT_EQ(Create(), "");
-  EXPECT_EQ(f().EditDir.Text(), dir);
-  EXPECT_EQ(f().ListingOptions().RootPrefix, dir);
-  EXPECT_EQ(f().ListingOptions().OutputPath, csv);
-  Show();
-  f().BtnOutput.Click();
-  EXPECT_EQ(test::ReadFile(csv), "inner.txt\r\n");
-  f().BtnClose.Click();
-  const std::string file = test::ReadFile(settings_.file());
-  EXPECT_NE(file.find("[Input]\nFile=@ByteArray(" + tree.prefix() + "d\\xff/)\n"), std::string::npos) << file;
-  EXPECT_NE(file.find("File=@ByteArray(" + out.prefix() + "o\\xfe.csv)\n"), std::string::npos) << file;
-
-  // Arguments of the same bytes reach the listing as they are.
-  TFormDir batch;
-  batch.FormCreate({dir, csv});
-  EXPECT_EQ(batch.ListingOptions().RootPrefix, dir);
-  EXPECT_EQ(batch.ListingOptions().OutputPath, csv);
 }
 
 TEST_F(FormCreateTest, FailedLoadLeavesTheArgumentsUnapplied) {

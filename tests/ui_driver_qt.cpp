@@ -38,6 +38,11 @@ class TQtModal : public TModal {
     ASSERT_NE(files(), nullptr) << Name();
     files()->selectFile(PathText(path));
     static_cast<QDialog*>(files())->accept();
+    // A dialog that refused the choice is closed, so that the test goes on to fail.
+    if (files()->isVisible()) {
+      ADD_FAILURE() << Name() << " did not take " << path;
+      files()->reject();
+    }
   }
   void Confirm() override {
     if (box() != nullptr) {
