@@ -74,25 +74,48 @@ TEST_F(MainWindowQtTest, FixedFrameWithTheCaptionOnlyAndTheWidgetsOfEachKind) {
   EXPECT_EQ(menu->actions().front()->objectName(), "About1");
   EXPECT_EQ(menu->actions().front()->menu(), nullptr);
 
+  // Every control: its widget's name, kind and parent.
+  QWidget* client = window_->centralWidget();
+  QWidget* group1 = WidgetOf(f.GroupBox1);
+  QWidget* group2 = WidgetOf(f.GroupBox2);
   struct TKind {
     const ui::TControl* control;
     const char* name;
     const char* kind;
+    QWidget* parent;
   };
   const TKind kinds[] = {
-      {&f.Label1, "Label1", "QLabel"},        {&f.EditDir, "EditDir", "QLineEdit"},
-      {&f.BtnOutput, "BtnOutput", "QPushButton"}, {&f.GroupBox1, "GroupBox1", "QGroupBox"},
-      {&f.ChbHide, "ChbHide", "QCheckBox"},   {&f.ChbClass, "ChbClass", "QCheckBox"},
+      {&f.Label1, "Label1", "QLabel", client},
+      {&f.EditDir, "EditDir", "QLineEdit", client},
+      {&f.BtnRefSearch, "BtnRefSearch", "QPushButton", client},
+      {&f.Label2, "Label2", "QLabel", client},
+      {&f.EditOutput, "EditOutput", "QLineEdit", client},
+      {&f.BtnRefOutputfile, "BtnRefOutputfile", "QPushButton", client},
+      {&f.GroupBox1, "GroupBox1", "QGroupBox", client},
+      {&f.ChbHide, "ChbHide", "QCheckBox", group1},
+      {&f.ChbSys, "ChbSys", "QCheckBox", group1},
+      {&f.ChbDir, "ChbDir", "QCheckBox", group1},
+      {&f.ChbRead, "ChbRead", "QCheckBox", group1},
+      {&f.GroupBox2, "GroupBox2", "QGroupBox", client},
+      {&f.ChbTime, "ChbTime", "QCheckBox", group2},
+      {&f.ChbSize, "ChbSize", "QCheckBox", group2},
+      {&f.ChbAttr, "ChbAttr", "QCheckBox", group2},
+      {&f.ChbClass, "ChbClass", "QCheckBox", group2},
+      {&f.ChbAbs, "ChbAbs", "QCheckBox", group2},
+      {&f.ChbAll, "ChbAll", "QCheckBox", group2},
+      {&f.ChbDirOn, "ChbDirOn", "QCheckBox", client},
+      {&f.BtnOutput, "BtnOutput", "QPushButton", client},
+      {&f.BtnClose, "BtnClose", "QPushButton", client},
   };
   for (const TKind& k : kinds) {
+    SCOPED_TRACE(k.name);
     EXPECT_EQ(WidgetOf(*k.control)->objectName(), k.name);
     EXPECT_STREQ(WidgetOf(*k.control)->metaObject()->className(), k.kind);
+    EXPECT_EQ(WidgetOf(*k.control)->parentWidget(), k.parent);
   }
   const auto* timer = window_->findChild<QTimer*>("Timer1");
   ASSERT_NE(timer, nullptr);
   EXPECT_TRUE(timer->isSingleShot());
-  EXPECT_EQ(WidgetOf(f.ChbHide)->parentWidget(), WidgetOf(f.GroupBox1));
-  EXPECT_EQ(WidgetOf(f.ChbTime)->parentWidget(), WidgetOf(f.GroupBox2));
   EXPECT_EQ(window_->font().pixelSize(), 12);
   const QString family = QFontInfo(WidgetOf(f.ChbHide)->font()).family();
   EXPECT_TRUE(family == "ＭＳ Ｐゴシック" || family == "IPAPGothic" || family == "Noto Sans CJK JP") << family.toStdString();
