@@ -196,7 +196,8 @@ class TWindow : public TContainer {
   bool Visible() const;
   // Hides the window; the main window's close ends the event loop.
   void Close();
-  // Shows the window modally to the application and returns EndModal's result once hidden.
+  // Shows a Dialog modally to the application and returns EndModal's result
+  // once it is hidden; a Main window is not shown so (0).
   int ShowModal();
   // Ends ShowModal with `result`, hiding the window (which keeps its place).
   void EndModal(int result);
