@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -55,6 +56,13 @@ struct TJob {
   std::vector<TPart> parts;  // in entry order
 };
 
+// The facts of one entry, read ahead of its line.
+struct TEntryFacts {
+  platform::TSearchRec rec;
+  std::optional<TDirId> leads_to;
+  bool kept = false;  // false: it vanished before its facts were read
+};
+
 // One thread's directory, buffers and text.
 struct TWorker {
   explicit TWorker(std::size_t read_bytes) : batches{TNameBatch(read_bytes), TNameBatch(read_bytes)} {}
@@ -62,6 +70,9 @@ struct TWorker {
   TNameBatch batches[2];
   std::size_t open[2] = {0, 0};  // chunks of each batch not yet done; under the walk's lock
   TOutputText text;
+  // Room for the facts of the entries being listed, and the order they are read in.
+  std::vector<TEntryFacts> facts;
+  std::vector<std::uint32_t> order;
 };
 
 // A stretch of a large read whose facts and lines any thread may take on.
@@ -96,7 +107,7 @@ class TWalk {
   void Work(TWorker& w);
   void ReadDirectory(TJob& job, TWorker& w);
   void ListEntries(const TDirectory& dir, std::span<const TDirEntry> entries, const std::string& prefix, TPart& part,
-                   TOutputText& text) const;
+                   TWorker& w) const;
   void RunChunk(TLock& lock, TWorker& w);
   bool WaitFor(const std::size_t& open, TLock& lock, TWorker& w);
   void Commit();
@@ -249,7 +260,7 @@ void TWalk::RunChunk(TLock& lock, TWorker& w) {
   try {
     const TOutputText::TMark mark = w.text.End();
     const std::span<const TDirEntry> entries = c.reader->batches[c.batch].Entries();
-    ListEntries(c.reader->dir, entries.subspan(c.begin, c.end - c.begin), c.job->dir.prefix, part, w.text);
+    ListEntries(c.reader->dir, entries.subspan(c.begin, c.end - c.begin), c.job->dir.prefix, part, w);
     w.text.PiecesSince(mark, part.pieces);
   } catch (...) {
     error = std::current_exception();
@@ -281,22 +292,37 @@ bool TWalk::WaitFor(const std::size_t& open, TLock& lock, TWorker& w) {
   return !stop_;
 }
 
+// The facts first, in inode order, then the lines in entry order.
 void TWalk::ListEntries(const TDirectory& dir, std::span<const TDirEntry> entries, const std::string& prefix,
-                        TPart& part, TOutputText& text) const {
-  platform::TSearchRec rec;
-  std::optional<TDirId> leads_to;
-  for (const TDirEntry& entry : entries) {
+                        TPart& part, TWorker& w) const {
+  const auto count = static_cast<std::uint32_t>(entries.size());
+  w.facts.resize(count);
+  w.order.resize(count);
+  for (std::uint32_t i = 0; i < count; ++i) w.order[i] = i;
+  if (wanted_ != TWantedFacts::kName) {
+    std::sort(w.order.begin(), w.order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return entries[a].Inode < entries[b].Inode; });
+  }
+  for (const std::uint32_t i : w.order) {
+    const TDirEntry& entry = entries[i];
+    TEntryFacts& facts = w.facts[i];
+    facts.kept = false;
     if (entry.Name == "." || entry.Name == "..") continue;
     const bool unlisted = entry.Name.front() == '.' && !(options_.Filter & sfHide);
-    leads_to.reset();
-    if (!dir.Facts(entry, unlisted ? wanted_unlisted_ : wanted_, rec, &leads_to)) continue;
-    FormatEntry(text, rec, prefix, options_.Columns, options_.Filter, utc_offset_);
+    facts.leads_to.reset();
+    facts.kept = dir.Facts(entry, unlisted ? wanted_unlisted_ : wanted_, facts.rec, &facts.leads_to);
+  }
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const TEntryFacts& facts = w.facts[i];
+    if (!facts.kept) continue;
+    FormatEntry(w.text, facts.rec, prefix, options_.Columns, options_.Filter, utc_offset_);
     // Every directory is queued, whatever the filter let through.
-    if (options_.Descend && (rec.Attr & platform::faDirectory)) {
+    if (options_.Descend && (facts.rec.Attr & platform::faDirectory)) {
+      const std::string_view name = entries[i].Name;
       std::string child;
-      child.reserve(prefix.size() + entry.Name.size() + 1);
-      child.append(prefix).append(entry.Name).push_back(platform::kPathSeparator);
-      part.found.push_back({std::move(child), leads_to});
+      child.reserve(prefix.size() + name.size() + 1);
+      child.append(prefix).append(name).push_back(platform::kPathSeparator);
+      part.found.push_back({std::move(child), facts.leads_to});
     }
   }
 }
@@ -349,7 +375,7 @@ void TWalk::ReadDirectory(TJob& job, TWorker& w) {
         mark = w.text.End();
         in_part = true;
       }
-      ListEntries(dir, w.batches[current].Entries(), job.dir.prefix, part, w.text);
+      ListEntries(dir, w.batches[current].Entries(), job.dir.prefix, part, w);
     }
     more = dir.Read(w.batches[current]);
   }
