@@ -39,7 +39,7 @@ struct TFound {
 };
 
 // The lines and the found directories of a stretch of one directory's entries.
-struct TPart {
+struct TStretch {
   std::vector<std::string_view> pieces;
   std::vector<TFound> found;
 };
@@ -53,7 +53,7 @@ struct TJob {
   bool done = false;
   bool entered = false;
   TDirId id;
-  std::vector<TPart> parts;  // in entry order
+  std::vector<TStretch> stretches;  // in entry order
 };
 
 // The facts of one entry, read ahead of its line.
@@ -83,7 +83,7 @@ struct TChunk {
   int batch;
   std::size_t begin;
   std::size_t end;
-  std::size_t part;  // its place in job->parts
+  std::size_t stretch;  // its place in job->stretches
 };
 
 // Whether `id` contains the directory `from` that it was found in: one of
@@ -106,8 +106,8 @@ class TWalk {
   void Guarded(TWorker& w);
   void Work(TWorker& w);
   void ReadDirectory(TJob& job, TWorker& w);
-  void ListEntries(const TDirectory& dir, std::span<const TDirEntry> entries, const std::string& prefix, TPart& part,
-                   TWorker& w) const;
+  void ListEntries(const TDirectory& dir, std::span<const TDirEntry> entries, const std::string& prefix,
+                   TStretch& stretch, TWorker& w) const;
   void RunChunk(TLock& lock, TWorker& w);
   bool WaitFor(const std::size_t& open, TLock& lock, TWorker& w);
   void Commit();
@@ -227,8 +227,8 @@ void TWalk::Commit() {
   bool queued = false;
   while (!jobs_.empty() && jobs_.front().done) {
     TJob& job = jobs_.front();
-    for (const TPart& part : job.parts) {
-      for (const std::string_view piece : part.pieces) {
+    for (const TStretch& stretch : job.stretches) {
+      for (const std::string_view piece : stretch.pieces) {
         // Pieces that one thread wrote one after the other become one.
         if (!pieces_.empty() && pieces_.back().data() + pieces_.back().size() == piece.data()) {
           pieces_.back() = std::string_view(pieces_.back().data(), pieces_.back().size() + piece.size());
@@ -238,8 +238,8 @@ void TWalk::Commit() {
       }
     }
     const TVisited* self = nullptr;
-    for (TPart& part : job.parts) {
-      for (TFound& found : part.found) {
+    for (TStretch& stretch : job.stretches) {
+      for (TFound& found : stretch.found) {
         if (self == nullptr) self = &visited_.emplace_back(TVisited{job.id, job.parent});
         jobs_.emplace_back(std::move(found), self);
         queued = true;
@@ -255,13 +255,13 @@ void TWalk::RunChunk(TLock& lock, TWorker& w) {
   const TChunk c = chunks_.front();
   chunks_.pop_front();
   lock.unlock();
-  TPart part;
+  TStretch stretch;
   std::exception_ptr error;
   try {
     const TOutputText::TMark mark = w.text.End();
     const std::span<const TDirEntry> entries = c.reader->batches[c.batch].Entries();
-    ListEntries(c.reader->dir, entries.subspan(c.begin, c.end - c.begin), c.job->dir.prefix, part, w);
-    w.text.PiecesSince(mark, part.pieces);
+    ListEntries(c.reader->dir, entries.subspan(c.begin, c.end - c.begin), c.job->dir.prefix, stretch, w);
+    w.text.PiecesSince(mark, stretch.pieces);
   } catch (...) {
     error = std::current_exception();
   }
@@ -271,7 +271,7 @@ void TWalk::RunChunk(TLock& lock, TWorker& w) {
   if (error) {
     Fail(error);
   } else if (!stop_) {
-    c.job->parts[c.part] = std::move(part);
+    c.job->stretches[c.stretch] = std::move(stretch);
   }
   if (sleeping_ > 0) wake_.notify_all();
 }
@@ -294,7 +294,7 @@ bool TWalk::WaitFor(const std::size_t& open, TLock& lock, TWorker& w) {
 
 // The facts first, in inode order, then the lines in entry order.
 void TWalk::ListEntries(const TDirectory& dir, std::span<const TDirEntry> entries, const std::string& prefix,
-                        TPart& part, TWorker& w) const {
+                        TStretch& stretch, TWorker& w) const {
   const auto count = static_cast<std::uint32_t>(entries.size());
   w.facts.resize(count);
   w.order.resize(count);
@@ -322,12 +322,12 @@ void TWalk::ListEntries(const TDirectory& dir, std::span<const TDirEntry> entrie
       std::string child;
       child.reserve(prefix.size() + name.size() + 1);
       child.append(prefix).append(name).push_back(platform::kPathSeparator);
-      part.found.push_back({std::move(child), facts.leads_to});
+      stretch.found.push_back({std::move(child), facts.leads_to});
     }
   }
 }
 
-// Reads one directory into job.parts. A read large enough, when there are
+// Reads one directory into job.stretches. A read large enough, when there are
 // threads to share it, is cut into chunks for any thread to take on, while
 // this one reads on into its other buffer.
 void TWalk::ReadDirectory(TJob& job, TWorker& w) {
@@ -347,40 +347,41 @@ void TWalk::ReadDirectory(TJob& job, TWorker& w) {
   job.id = id;
 
   // Lines of reads listed here, since the last chunked read.
-  TPart part;
+  TStretch stretch;
   TOutputText::TMark mark = w.text.End();
-  bool in_part = false;
-  const auto close_part = [&] {
-    if (!in_part) return;
-    w.text.PiecesSince(mark, part.pieces);
-    job.parts.push_back(std::move(part));
-    part = TPart{};
-    in_part = false;
+  bool in_stretch = false;
+  const auto close_stretch = [&] {
+    if (!in_stretch) return;
+    w.text.PiecesSince(mark, stretch.pieces);
+    job.stretches.push_back(std::move(stretch));
+    stretch = TStretch{};
+    in_stretch = false;
   };
   while (more) {
     const std::size_t count = w.batches[current].Entries().size();
     if (threads_ > 1 && count >= 2 * chunk_entries_) {
       TLock lock(mutex_);
-      close_part();
+      close_stretch();
       for (std::size_t begin = 0; begin < count; begin += chunk_entries_) {
-        job.parts.emplace_back();
-        chunks_.push_back({&job, &w, current, begin, std::min(count, begin + chunk_entries_), job.parts.size() - 1});
+        job.stretches.emplace_back();
+        const std::size_t end = std::min(count, begin + chunk_entries_);
+        chunks_.push_back({&job, &w, current, begin, end, job.stretches.size() - 1});
         ++w.open[current];
       }
       if (sleeping_ > 0) wake_.notify_all();
       current = 1 - current;
       if (!WaitFor(w.open[current], lock, w)) return;
     } else {
-      if (!in_part) {
+      if (!in_stretch) {
         mark = w.text.End();
-        in_part = true;
+        in_stretch = true;
       }
-      ListEntries(dir, w.batches[current].Entries(), job.dir.prefix, part, w);
+      ListEntries(dir, w.batches[current].Entries(), job.dir.prefix, stretch, w);
     }
     more = dir.Read(w.batches[current]);
   }
   TLock lock(mutex_);
-  close_part();
+  close_stretch();
   // The directory stays open until no chunk of it is left.
   WaitFor(w.open[0], lock, w);
   WaitFor(w.open[1], lock, w);
