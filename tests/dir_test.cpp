@@ -31,8 +31,8 @@
 #include <gtest/gtest.h>
 
 #include "qt_support.h"
-#include "settings/path_text.h"
 #include "test_support.h"
+#include "ui/path_text.h"
 
 // Rectangles as (left, top) width x height in failure messages.
 static void PrintTo(const QRect& rect, std::ostream* out) {
@@ -584,7 +584,7 @@ TEST_F(FormCreateTest, StoredValuesReachTheControlsInTableOrder) {
   ReadSavedSettings(stored);
   EXPECT_EQ(QPoint(stored.DisplayLeft, stored.DisplayTop), f().pos());
   EXPECT_TRUE(stored.OutputTime);
-  EXPECT_EQ(stored.InputFile, f().EditDir->text());
+  EXPECT_EQ(stored.InputFile, PathBytes(f().EditDir->text()));
   EXPECT_EQ(stored.OutputFile, "");
 }
 

@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QWidget>
 
-#include "settings/path_text.h"
+#include "ui/path_text.h"
 
 namespace kestrum {
 

@@ -17,9 +17,9 @@
 #include "platform/local_text.h"
 #include "settings/batch.h"
 #include "settings/command_line.h"
-#include "settings/path_text.h"
 #include "ui/dir.h"
 #include "ui/guard.h"
+#include "ui/path_text.h"
 #include "ui/version.h"
 
 namespace kestrum {

@@ -29,11 +29,11 @@
 
 #include "listing/run_listing.h"
 #include "platform/local_text.h"
-#include "settings/path_text.h"
 #include "settings/batch.h"
 #include "ui/folder_picker.h"
 #include "ui/font.h"
 #include "ui/guard.h"
+#include "ui/path_text.h"
 
 namespace kestrum {
 namespace {
@@ -191,7 +191,7 @@ TFormDir::TFormDir(QWidget* parent)
   const TSavedSettings initial = DefaultSettings();
   // Created in the order of the focus chain, so that Tab follows it.
   BtnOutput = MakeButton(client, "BtnOutput", QStringLiteral("出力"), 8, 248, 105);
-  EditDir = MakeEdit(client, "EditDir", initial.InputFile, 16, 16);
+  EditDir = MakeEdit(client, "EditDir", PathText(initial.InputFile), 16, 16);
   BtnRefSearch = MakeButton(client, "BtnRefSearch", QStringLiteral("参照.."), 240, 16, 81);
   ChbDirOn = MakeCheck(client, "ChbDirOn", QStringLiteral("ディレクトリ下も検索"), 16, 208, initial.OptionSubfolder, 137);
   GroupBox1 = MakeGroup(client, "GroupBox1", QStringLiteral("検索属性"), 8, 80, 161, 113);
@@ -207,7 +207,7 @@ TFormDir::TFormDir(QWidget* parent)
   ChbClass = MakeCheck(GroupBox2, "ChbClass", QStringLiteral("ディレクトリ階層"), 8, 88, initial.OutputDir);
   ChbClass->setVisible(false);
   ChbAbs = MakeCheck(GroupBox2, "ChbAbs", QStringLiteral("絶対ディレクトリ"), 8, 112, initial.OutputAbs);
-  EditOutput = MakeEdit(client, "EditOutput", initial.OutputFile, 16, 56);
+  EditOutput = MakeEdit(client, "EditOutput", PathText(initial.OutputFile), 16, 56);
   EditOutput->setToolTip(QStringLiteral("出力ファイル名を指定します。ﾀﾞﾌﾞﾙｸﾘｯｸでﾌｧｲﾙを開きます。"));
   BtnRefOutputfile = MakeButton(client, "BtnRefOutputfile", QStringLiteral("参照.."), 240, 56, 81);
   BtnClose = MakeButton(client, "BtnClose", QStringLiteral("閉じる"), 240, 248, 81);
@@ -291,8 +291,8 @@ TSavedSettings TFormDir::Settings() const {
   values.DisplayTop = pos().y();
   values.DisplayLeft = pos().x();
   for (const auto& [field, box] : FlagBoxes()) values.*field = box->isChecked();
-  values.InputFile = EditDir->text();
-  values.OutputFile = EditOutput->text();
+  values.InputFile = PathBytes(EditDir->text());
+  values.OutputFile = PathBytes(EditOutput->text());
   return values;
 }
 
@@ -303,8 +303,8 @@ void TFormDir::ApplySetting(const TSavedSettings& values, const TSettingRow& row
     for (const auto& [field, box] : FlagBoxes()) {
       if (field == *flag) box->setChecked(values.*field);
     }
-  } else if (const auto* path = std::get_if<QString S::*>(&row.Field)) {
-    (*path == &S::InputFile ? EditDir : EditOutput)->setText(values.**path);
+  } else if (const auto* path = std::get_if<std::string S::*>(&row.Field)) {
+    (*path == &S::InputFile ? EditDir : EditOutput)->setText(PathText(values.**path));
   } else {
     // The outer corner, wherever that is on the screens.
     move(values.DisplayLeft, values.DisplayTop);

@@ -5,7 +5,7 @@
 
 #include "platform/codepage.h"
 #include "platform/directory.h"
-#include "settings/path_text.h"
+#include "ui/path_text.h"
 
 namespace kestrum {
 namespace {

@@ -16,7 +16,4 @@ QString PathText(std::string_view bytes);
 // The bytes that `text` stands for: PathBytes(PathText(b)) == b for all bytes b.
 std::string PathBytes(const QString& text);
 
-// Whether `text` holds bytes that are no character of the locale's set.
-bool HasForeignBytes(const QString& text);
-
 }  // namespace kestrum
