@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/directory.h"
-#include "settings/path_text.h"
 #include "test_support.h"
 #include "ui/version.h"
 #include "ui_driver.h"
@@ -402,8 +401,8 @@ TEST_F(FormCreateTest, StoredValuesReachTheControlsInTableOrder) {
   ReadSavedSettings(stored);
   EXPECT_EQ((ui::TPoint{stored.DisplayLeft, stored.DisplayTop}), f().Window.Position());
   EXPECT_TRUE(stored.OutputTime);
-  EXPECT_EQ(PathBytes(stored.InputFile), f().EditDir.Text());
-  EXPECT_EQ(PathBytes(stored.OutputFile), "");
+  EXPECT_EQ(stored.InputFile, f().EditDir.Text());
+  EXPECT_EQ(stored.OutputFile, "");
 }
 
 TEST_F(FormCreateTest, StoredAllUntickedChangesNoColumnBox) {
@@ -424,7 +423,7 @@ TEST_F(FormCreateTest, ArgumentsReplaceThePathsAndTwoArmTheBatch) {
   f().BtnClose.Click();
   TSavedSettings stored;
   ReadSavedSettings(stored);
-  EXPECT_EQ(PathBytes(stored.InputFile), "/one/");
+  EXPECT_EQ(stored.InputFile, "/one/");
 
   TFormDir batch;
   batch.FormCreate({"/two/", "/two.csv", "ignored"});

@@ -290,6 +290,9 @@ TEST(Directory, WantedFactsAreTheOnlyOnesRead) {
   for (const TDirEntry& entry : batch.Entries()) entries[std::string(entry.Name)] = entry;
   for (const TCase& c : cases) {
     ASSERT_TRUE(entries.contains(c.name)) << c.name;
+    struct stat own {};
+    ASSERT_EQ(lstat((tmp / c.name).c_str(), &own), 0);
+    EXPECT_EQ(entries[c.name].Inode, own.st_ino) << c.name;
     TSearchRec rec;
     const auto facts = [&](TWantedFacts wanted) {
       EXPECT_TRUE(dir.Facts(entries[c.name], wanted, rec)) << c.name;

@@ -1,17 +1,17 @@
+// The store's rules through the Linux medium: the toolkit's settings file in
+// a configuration folder of the test's own.
 #include "settings/settings_store.h"
 
 #include <sys/stat.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <type_traits>
 #include <variant>
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSettings>
-
 #include <gtest/gtest.h>
 
-#include "settings/path_text.h"
+#include "settings/settings_backend.h"
 #include "test_support.h"
 
 namespace kestrum {
@@ -37,8 +37,8 @@ std::string FailureOf(F&& f) {
 std::string TextOfField(const TSavedSettings& values, const TSettingRow& row) {
   return std::visit(
       [&](auto field) {
-        if constexpr (std::is_same_v<decltype(field), QString TSavedSettings::*>) {
-          return (values.*field).toStdString();
+        if constexpr (std::is_same_v<decltype(field), std::string TSavedSettings::*>) {
+          return values.*field;
         } else {
           return std::to_string(values.*field);
         }
@@ -106,7 +106,13 @@ TEST(IntegerOfText, Conversions) {
 
 class SettingsStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override { NewConfig(); }
+  // The program's texts are in the user's locale, UTF-8 where it is plain ASCII.
+  static void SetUpTestSuite() { setenv("LOCPATH", test::JapaneseLocales().c_str(), 1); }
+  void SetUp() override {
+    std::setlocale(LC_ALL, "C.UTF-8");
+    NewConfig();
+  }
+  void TearDown() override { std::setlocale(LC_ALL, "C"); }
 
   // A fresh configuration folder for the store. The toolkit keeps what it
   // read of a file and may miss a rewrite of the same size within a clock
@@ -114,7 +120,7 @@ class SettingsStoreTest : public ::testing::Test {
   void NewConfig() {
     config_ = std::make_unique<TTempDir>();
     file_ = test::SettingsFile(*config_);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(config_->prefix()));
+    SetSettingsLocation(config_->prefix());
   }
 
   // Puts `text` into the store's file, as an earlier run or the user left it.
@@ -148,10 +154,35 @@ TEST_F(SettingsStoreTest, NothingStoredGivesTheDefaultsInTableOrder) {
   }
   EXPECT_EQ(values.DisplayTop, 107);
   EXPECT_EQ(values.DisplayLeft, 192);
-  EXPECT_EQ(values.InputFile, QDir::homePath() + "/");
-  EXPECT_EQ(values.OutputFile, QDir::homePath() + "/list.csv");
+  const std::string home = std::getenv("HOME");
+  EXPECT_EQ(values.InputFile, home + "/");
+  EXPECT_EQ(values.OutputFile, home + "/list.csv");
   // Reading creates nothing.
-  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file_)));
+  EXPECT_FALSE(test::Exists(file_));
+}
+
+TEST_F(SettingsStoreTest, DefaultPathsAreInTheHomeFolderWithOneSeparator) {
+  const std::string home = std::getenv("HOME");
+  struct TCase {
+    const char* home;
+    const char* folder;
+  };
+  const TCase cases[] = {
+      {"/home/user", "/home/user/"},
+      {"/home/user/", "/home/user/"},
+      {"/home//user/./", "/home/user/"},
+      {"/home/d\xff", "/home/d\xff/"},  // bytes that are no character are kept
+      {"/", "/"},
+      {"", "/"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.home);
+    setenv("HOME", c.home, 1);
+    const TSavedSettings values = DefaultSettings();
+    EXPECT_EQ(values.InputFile, c.folder);
+    EXPECT_EQ(values.OutputFile, std::string(c.folder) + "list.csv");
+  }
+  setenv("HOME", home.c_str(), 1);
 }
 
 TEST_F(SettingsStoreTest, WritingStoresEveryValueAsText) {
@@ -205,11 +236,11 @@ TEST_F(SettingsStoreTest, StoredTextsConvertOrKeepTheDefault) {
 }
 
 TEST_F(SettingsStoreTest, TextsSurviveARoundTrip) {
-  const QString texts[] = {"",           " spaces at both ends ", "a, b",      "\"quoted\"",  "日本語/フォルダ/",
+  const std::string texts[] = {"",           " spaces at both ends ", "a, b",      "\"quoted\"",  "日本語/フォルダ/",
                            "x;y#z=w",    "back\\slash",           "@at",       "@Variant(x)", "line\nbreak",
                            "tab\there", "[Section]",             "C:\\list.csv"};
-  for (const QString& text : texts) {
-    SCOPED_TRACE(text.toStdString());
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
     TSavedSettings written = DefaultSettings();
     written.InputFile = text;
     written.OutputFile = text + "/out.csv";
@@ -223,17 +254,32 @@ TEST_F(SettingsStoreTest, TextsSurviveARoundTrip) {
 
 TEST_F(SettingsStoreTest, PathThatHoldsBytesOfNoCharacterIsStoredAsThoseBytes) {
   TSavedSettings written = DefaultSettings();
-  written.InputFile = PathText("/data/d\xff, \"x\"/");
-  written.OutputFile = "/plain.csv";
-  ASSERT_TRUE(HasForeignBytes(written.InputFile));
+  written.InputFile = "/data/d\xff, \"x\"/";
+  written.OutputFile = "/plain/日本.csv";
   WriteSavedSettings(written);
   const std::string file = ReadFile(file_);
   EXPECT_NE(file.find("[Input]\nFile=\"@ByteArray(/data/d\\xff, \\\"x\\\"/)\"\n"), std::string::npos) << file;
-  EXPECT_NE(file.find("File=/plain.csv\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("File=/plain/日本.csv\n"), std::string::npos) << file;
   TSavedSettings read;
   Read(read);
-  EXPECT_EQ(PathBytes(read.InputFile), "/data/d\xff, \"x\"/");
-  EXPECT_EQ(read.OutputFile, "/plain.csv");
+  EXPECT_EQ(read.InputFile, "/data/d\xff, \"x\"/");
+  EXPECT_EQ(read.OutputFile, "/plain/日本.csv");
+}
+
+TEST_F(SettingsStoreTest, PathsAreBytesOfTheLocalesCharacterSet) {
+  // In Shift-JIS, 表 ends in the byte of a backslash; the file holds it as a character.
+  ASSERT_NE(std::setlocale(LC_ALL, "ja_JP.SJIS"), nullptr);
+  TSavedSettings written = DefaultSettings();
+  written.InputFile = "/\x95\x5c/";
+  written.OutputFile = "/\x95\x5c/\x81";  // a lead byte without its trail
+  WriteSavedSettings(written);
+  const std::string file = ReadFile(file_);
+  EXPECT_NE(file.find("[Input]\nFile=/表/\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("File=@ByteArray(/\\x95\\\\/\\x81)\n"), std::string::npos) << file;
+  TSavedSettings read;
+  Read(read);
+  EXPECT_EQ(read.InputFile, written.InputFile);
+  EXPECT_EQ(read.OutputFile, written.OutputFile);
 }
 
 TEST_F(SettingsStoreTest, ValueOfAnotherKindFailsNamingIt) {

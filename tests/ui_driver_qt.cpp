@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "qt_support.h"
-#include "settings/path_text.h"
+#include "ui/toolkit/path_text_qt.h"
 
 namespace kestrum::test {
 namespace {

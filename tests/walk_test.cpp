@@ -206,10 +206,10 @@ TEST(Walk, ManySmallDirectoriesAndOneHugeOne) {
   }
 }
 
-// Whether `part` is `whole` with some lines left out.
-bool IsSubsequence(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+// Whether `some` is `whole` with some lines left out.
+bool IsSubsequence(const std::vector<std::string>& some, const std::vector<std::string>& whole) {
   std::size_t at = 0;
-  for (const std::string& line : part) {
+  for (const std::string& line : some) {
     while (at < whole.size() && whole[at] != line) ++at;
     if (at == whole.size()) return false;
     ++at;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -38,7 +39,7 @@ struct TFound {
 };
 
 // The lines and the found directories of a stretch of one directory's entries.
-struct TPart {
+struct TStretch {
   std::vector<std::string_view> pieces;
   std::vector<TFound> found;
 };
@@ -52,7 +53,14 @@ struct TJob {
   bool done = false;
   bool entered = false;
   TDirId id;
-  std::vector<TPart> parts;  // in entry order
+  std::vector<TStretch> stretches;  // in entry order
+};
+
+// The facts of one entry, read ahead of its line.
+struct TEntryFacts {
+  platform::TSearchRec rec;
+  std::optional<TDirId> leads_to;
+  bool kept = false;  // false: it vanished before its facts were read
 };
 
 // One thread's directory, buffers and text.
@@ -62,6 +70,9 @@ struct TWorker {
   TNameBatch batches[2];
   std::size_t open[2] = {0, 0};  // chunks of each batch not yet done; under the walk's lock
   TOutputText text;
+  // Room for the facts of the entries being listed, and the order they are read in.
+  std::vector<TEntryFacts> facts;
+  std::vector<std::uint32_t> order;
 };
 
 // A stretch of a large read whose facts and lines any thread may take on.
@@ -72,7 +83,7 @@ struct TChunk {
   int batch;
   std::size_t begin;
   std::size_t end;
-  std::size_t part;  // its place in job->parts
+  std::size_t stretch;  // its place in job->stretches
 };
 
 // Whether `id` contains the directory `from` that it was found in: one of
@@ -95,8 +106,8 @@ class TWalk {
   void Guarded(TWorker& w);
   void Work(TWorker& w);
   void ReadDirectory(TJob& job, TWorker& w);
-  void ListEntries(const TDirectory& dir, std::span<const TDirEntry> entries, const std::string& prefix, TPart& part,
-                   TOutputText& text) const;
+  void ListEntries(const TDirectory& dir, std::span<const TDirEntry> entries, const std::string& prefix,
+                   TStretch& stretch, TWorker& w) const;
   void RunChunk(TLock& lock, TWorker& w);
   bool WaitFor(const std::size_t& open, TLock& lock, TWorker& w);
   void Commit();
@@ -216,8 +227,8 @@ void TWalk::Commit() {
   bool queued = false;
   while (!jobs_.empty() && jobs_.front().done) {
     TJob& job = jobs_.front();
-    for (const TPart& part : job.parts) {
-      for (const std::string_view piece : part.pieces) {
+    for (const TStretch& stretch : job.stretches) {
+      for (const std::string_view piece : stretch.pieces) {
         // Pieces that one thread wrote one after the other become one.
         if (!pieces_.empty() && pieces_.back().data() + pieces_.back().size() == piece.data()) {
           pieces_.back() = std::string_view(pieces_.back().data(), pieces_.back().size() + piece.size());
@@ -227,8 +238,8 @@ void TWalk::Commit() {
       }
     }
     const TVisited* self = nullptr;
-    for (TPart& part : job.parts) {
-      for (TFound& found : part.found) {
+    for (TStretch& stretch : job.stretches) {
+      for (TFound& found : stretch.found) {
         if (self == nullptr) self = &visited_.emplace_back(TVisited{job.id, job.parent});
         jobs_.emplace_back(std::move(found), self);
         queued = true;
@@ -244,13 +255,13 @@ void TWalk::RunChunk(TLock& lock, TWorker& w) {
   const TChunk c = chunks_.front();
   chunks_.pop_front();
   lock.unlock();
-  TPart part;
+  TStretch stretch;
   std::exception_ptr error;
   try {
     const TOutputText::TMark mark = w.text.End();
     const std::span<const TDirEntry> entries = c.reader->batches[c.batch].Entries();
-    ListEntries(c.reader->dir, entries.subspan(c.begin, c.end - c.begin), c.job->dir.prefix, part, w.text);
-    w.text.PiecesSince(mark, part.pieces);
+    ListEntries(c.reader->dir, entries.subspan(c.begin, c.end - c.begin), c.job->dir.prefix, stretch, w);
+    w.text.PiecesSince(mark, stretch.pieces);
   } catch (...) {
     error = std::current_exception();
   }
@@ -260,7 +271,7 @@ void TWalk::RunChunk(TLock& lock, TWorker& w) {
   if (error) {
     Fail(error);
   } else if (!stop_) {
-    c.job->parts[c.part] = std::move(part);
+    c.job->stretches[c.stretch] = std::move(stretch);
   }
   if (sleeping_ > 0) wake_.notify_all();
 }
@@ -281,27 +292,42 @@ bool TWalk::WaitFor(const std::size_t& open, TLock& lock, TWorker& w) {
   return !stop_;
 }
 
+// The facts first, in inode order, then the lines in entry order.
 void TWalk::ListEntries(const TDirectory& dir, std::span<const TDirEntry> entries, const std::string& prefix,
-                        TPart& part, TOutputText& text) const {
-  platform::TSearchRec rec;
-  std::optional<TDirId> leads_to;
-  for (const TDirEntry& entry : entries) {
+                        TStretch& stretch, TWorker& w) const {
+  const auto count = static_cast<std::uint32_t>(entries.size());
+  w.facts.resize(count);
+  w.order.resize(count);
+  for (std::uint32_t i = 0; i < count; ++i) w.order[i] = i;
+  if (wanted_ != TWantedFacts::kName) {
+    std::sort(w.order.begin(), w.order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return entries[a].Inode < entries[b].Inode; });
+  }
+  for (const std::uint32_t i : w.order) {
+    const TDirEntry& entry = entries[i];
+    TEntryFacts& facts = w.facts[i];
+    facts.kept = false;
     if (entry.Name == "." || entry.Name == "..") continue;
     const bool unlisted = entry.Name.front() == '.' && !(options_.Filter & sfHide);
-    leads_to.reset();
-    if (!dir.Facts(entry, unlisted ? wanted_unlisted_ : wanted_, rec, &leads_to)) continue;
-    FormatEntry(text, rec, prefix, options_.Columns, options_.Filter, utc_offset_);
+    facts.leads_to.reset();
+    facts.kept = dir.Facts(entry, unlisted ? wanted_unlisted_ : wanted_, facts.rec, &facts.leads_to);
+  }
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const TEntryFacts& facts = w.facts[i];
+    if (!facts.kept) continue;
+    FormatEntry(w.text, facts.rec, prefix, options_.Columns, options_.Filter, utc_offset_);
     // Every directory is queued, whatever the filter let through.
-    if (options_.Descend && (rec.Attr & platform::faDirectory)) {
+    if (options_.Descend && (facts.rec.Attr & platform::faDirectory)) {
+      const std::string_view name = entries[i].Name;
       std::string child;
-      child.reserve(prefix.size() + entry.Name.size() + 1);
-      child.append(prefix).append(entry.Name).push_back(platform::kPathSeparator);
-      part.found.push_back({std::move(child), leads_to});
+      child.reserve(prefix.size() + name.size() + 1);
+      child.append(prefix).append(name).push_back(platform::kPathSeparator);
+      stretch.found.push_back({std::move(child), facts.leads_to});
     }
   }
 }
 
-// Reads one directory into job.parts. A read large enough, when there are
+// Reads one directory into job.stretches. A read large enough, when there are
 // threads to share it, is cut into chunks for any thread to take on, while
 // this one reads on into its other buffer.
 void TWalk::ReadDirectory(TJob& job, TWorker& w) {
@@ -321,40 +347,41 @@ void TWalk::ReadDirectory(TJob& job, TWorker& w) {
   job.id = id;
 
   // Lines of reads listed here, since the last chunked read.
-  TPart part;
+  TStretch stretch;
   TOutputText::TMark mark = w.text.End();
-  bool in_part = false;
-  const auto close_part = [&] {
-    if (!in_part) return;
-    w.text.PiecesSince(mark, part.pieces);
-    job.parts.push_back(std::move(part));
-    part = TPart{};
-    in_part = false;
+  bool in_stretch = false;
+  const auto close_stretch = [&] {
+    if (!in_stretch) return;
+    w.text.PiecesSince(mark, stretch.pieces);
+    job.stretches.push_back(std::move(stretch));
+    stretch = TStretch{};
+    in_stretch = false;
   };
   while (more) {
     const std::size_t count = w.batches[current].Entries().size();
     if (threads_ > 1 && count >= 2 * chunk_entries_) {
       TLock lock(mutex_);
-      close_part();
+      close_stretch();
       for (std::size_t begin = 0; begin < count; begin += chunk_entries_) {
-        job.parts.emplace_back();
-        chunks_.push_back({&job, &w, current, begin, std::min(count, begin + chunk_entries_), job.parts.size() - 1});
+        job.stretches.emplace_back();
+        const std::size_t end = std::min(count, begin + chunk_entries_);
+        chunks_.push_back({&job, &w, current, begin, end, job.stretches.size() - 1});
         ++w.open[current];
       }
       if (sleeping_ > 0) wake_.notify_all();
       current = 1 - current;
       if (!WaitFor(w.open[current], lock, w)) return;
     } else {
-      if (!in_part) {
+      if (!in_stretch) {
         mark = w.text.End();
-        in_part = true;
+        in_stretch = true;
       }
-      ListEntries(dir, w.batches[current].Entries(), job.dir.prefix, part, w.text);
+      ListEntries(dir, w.batches[current].Entries(), job.dir.prefix, stretch, w);
     }
     more = dir.Read(w.batches[current]);
   }
   TLock lock(mutex_);
-  close_part();
+  close_stretch();
   // The directory stays open until no chunk of it is left.
   WaitFor(w.open[0], lock, w);
   WaitFor(w.open[1], lock, w);

@@ -60,6 +60,9 @@ enum class TEntryKind : std::uint8_t { kUnknown, kDirectory, kFile, kLink, kOthe
 struct TDirEntry {
   std::string_view Name;  // followed by a NUL in the batch's memory
   TEntryKind Kind = TEntryKind::kUnknown;
+  // The entry's inode number as the enumeration tells it: facts read in its
+  // order find the file system's records, in memory and on disk, close together.
+  std::uint64_t Inode = 0;
 };
 
 // The entries that one read of a directory gave, in enumeration order. A

@@ -213,12 +213,14 @@ bool TDirectory::Read(TNameBatch& batch) {
       std::memcpy(&reclen, buffer + at + kReclenAt, sizeof reclen);
       const char* const name_start = buffer + at + kNameAt;
       const std::string_view name(name_start, ::strnlen(name_start, reclen - kNameAt));
+      std::uint64_t inode = 0;
+      std::memcpy(&inode, buffer + at + kInoAt, sizeof inode);
       if (name == ".") {
-        std::memcpy(&dot_inode_, buffer + at + kInoAt, sizeof dot_inode_);
+        dot_inode_ = inode;
         dot_seen_ = true;
       }
       if (name.starts_with(name_filter_)) {
-        batch.entries_.push_back({name, KindOf(static_cast<unsigned char>(buffer[at + kTypeAt]))});
+        batch.entries_.push_back({name, KindOf(static_cast<unsigned char>(buffer[at + kTypeAt])), inode});
       }
       at += reclen;
     }

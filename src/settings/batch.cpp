@@ -1,7 +1,5 @@
 #include "settings/batch.h"
 
-#include "settings/path_text.h"
-
 namespace kestrum {
 namespace {
 
@@ -14,8 +12,8 @@ T Bit(bool ticked, T bit) {
 
 TListingOptions ListingOptionsOf(const TSavedSettings& s) {
   TListingOptions options;
-  options.RootPrefix = PathBytes(s.InputFile);
-  options.OutputPath = PathBytes(s.OutputFile);
+  options.RootPrefix = s.InputFile;
+  options.OutputPath = s.OutputFile;
   options.Filter = static_cast<TSearchFilter>(Bit(s.SearchHide, sfHide) | Bit(s.SearchSystem, sfSystem) |
                                               Bit(s.SearchDir, sfDir) | Bit(s.SearchReadonly, sfReadOnly));
   options.Columns = s.OutputAll ? ocAll

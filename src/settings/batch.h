@@ -8,8 +8,9 @@
 
 namespace kestrum {
 
-// The request that `settings` describe: the two paths' bytes (PathBytes), a kind bit for each ticked kind, a column bit for
-// each ticked column, or every column (ocAll) whenever "All" is ticked.
+// The request that `settings` describe: the two paths' bytes, a kind bit for
+// each ticked kind, a column bit for each ticked column, or every column
+// (ocAll) whenever "All" is ticked.
 TListingOptions ListingOptionsOf(const TSavedSettings& settings);
 
 // The options of an unattended run into `output` from `directory`, both used

@@ -1,12 +1,9 @@
 #include "settings/settings_store.h"
 
-#include <QByteArray>
-#include <QDir>
-#include <QSettings>
-#include <QVariant>
+#include <utility>
 
 #include "platform/local_text.h"
-#include "settings/path_text.h"
+#include "settings/settings_backend.h"
 
 namespace kestrum {
 namespace {
@@ -20,67 +17,37 @@ struct TOverloaded : F... {
 template <typename... F>
 TOverloaded(F...) -> TOverloaded<F...>;
 
-// The user's store alone: the toolkit's fallbacks (the organisation's file,
-// the system-wide folder) would let files we never wrote supply values.
-class TStore : public QSettings {
- public:
-  TStore() : QSettings(NativeFormat, UserScope, QStringLiteral("Halvorwick"), QStringLiteral("Kestrum")) {
-    setFallbacksEnabled(false);
-    // A save replaces the file through a temporary one or fails; it never
-    // writes in place, so no half-written file is ever left.
-    setAtomicSyncRequired(true);
-  }
-};
-
-QString Key(const TSettingRow& row) {
-  return QLatin1String(row.Section) + QLatin1Char('/') + QLatin1String(row.Name);
-}
-
 std::string Message(const char* before, const char* name, const char* after) {
   return platform::MessageText(before) + name + platform::MessageText(after);
 }
 
-bool IsPath(const TSettingRow& row) { return std::holds_alternative<QString S::*>(row.Field); }
+bool IsPath(const TSettingRow& row) { return std::holds_alternative<std::string S::*>(row.Field); }
 
-// The stored text of `row`, or nothing when the value is missing. A path may
-// also be stored as the toolkit's byte array: its exact bytes, for a path that
-// holds bytes that are no character of the locale's set.
-std::optional<QString> ReadText(QSettings& store, const TSettingRow& row) {
-  if (store.status() == QSettings::AccessError) throw ESettingsError(Message("'", row.Name, "' の取得に失敗しました"));
-  const QString key = Key(row);
-  if (!store.contains(key)) return std::nullopt;
-  const QVariant value = store.value(key);
-  // A value without data ("@Invalid()") is the empty text, as an empty value is.
-  if (!value.isValid()) return QString();
-  if (IsPath(row) && value.typeId() == QMetaType::QByteArray) {
-    const QByteArray bytes = value.toByteArray();
-    const qsizetype end = bytes.indexOf('\0');
-    return PathText(std::string_view(bytes.constData(), static_cast<std::size_t>(end >= 0 ? end : bytes.size())));
+// The stored text of `row` up to its first zero byte, or nothing when the
+// value is missing.
+std::optional<std::string> ReadText(TSettingsBackend& store, const TSettingRow& row) {
+  TStoredValue value = store.Read(row.Section, row.Name, IsPath(row));
+  switch (value.Kind) {
+    case TReadKind::Missing:
+      return std::nullopt;
+    case TReadKind::OtherKind:
+      throw ESettingsError(Message("'", row.Name, "' のデータ型が不正です"));
+    case TReadKind::Failed:
+      throw ESettingsError(Message("'", row.Name, "' の取得に失敗しました"));
+    case TReadKind::Text:
+      break;
   }
-  // Lists (an unquoted comma), byte arrays and typed values are not text.
-  if (value.typeId() != QMetaType::QString) throw ESettingsError(Message("'", row.Name, "' のデータ型が不正です"));
-  QString text = value.toString();
-  const qsizetype end = text.indexOf(QChar(u'\0'));
-  if (end >= 0) text.truncate(end);
-  return text;
+  const std::size_t end = value.Text.find('\0');
+  if (end != std::string::npos) value.Text.resize(end);
+  return std::move(value.Text);
 }
 
-std::optional<std::int32_t> IntegerOf(const QString& text) {
-  const QByteArray bytes = text.toUtf8();
-  return IntegerOfText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-}
-
-// What is stored for `row`: text, or a path's bytes where text would lose them.
-QVariant StoredValue(const TSavedSettings& values, const TSettingRow& row) {
+// The text stored for `row`.
+std::string StoredText(const TSavedSettings& values, const TSettingRow& row) {
   return std::visit(TOverloaded{
-                        [&](std::int32_t S::*field) { return QVariant(QString::number(values.*field)); },
-                        [&](bool S::*field) { return QVariant(values.*field ? QStringLiteral("1") : QStringLiteral("0")); },
-                        [&](QString S::*field) {
-                          const QString& path = values.*field;
-                          if (!HasForeignBytes(path)) return QVariant(path);
-                          const std::string bytes = PathBytes(path);
-                          return QVariant(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-                        },
+                        [&](std::int32_t S::*field) { return std::to_string(values.*field); },
+                        [&](bool S::*field) { return std::string(values.*field ? "1" : "0"); },
+                        [&](std::string S::*field) { return values.*field; },
                     },
                     row.Field);
 }
@@ -114,9 +81,8 @@ const std::array<TSettingRow, 15> kSettingRows = {{
 
 TSavedSettings DefaultSettings() {
   TSavedSettings values;
-  const QString home = QDir::homePath();
-  values.InputFile = home + QLatin1Char('/');
-  values.OutputFile = home + QStringLiteral("/list.csv");
+  values.InputFile = DefaultFolder();
+  values.OutputFile = values.InputFile + "list.csv";
   return values;
 }
 
@@ -149,13 +115,13 @@ std::optional<std::int32_t> IntegerOfText(std::string_view text) {
 }
 
 void ReadSavedSettings(TSavedSettings& values, const std::function<void(const TSettingRow&)>& loaded) {
-  TStore store;
+  TSettingsBackend store;
   for (const TSettingRow& row : kSettingRows) {
-    if (const std::optional<QString> text = ReadText(store, row)) {
+    if (const std::optional<std::string> text = ReadText(store, row)) {
       std::visit(TOverloaded{
-                     [&](std::int32_t S::*field) { values.*field = IntegerOf(*text).value_or(values.*field); },
-                     [&](bool S::*field) { values.*field = IntegerOf(*text).value_or(values.*field ? 1 : 0) != 0; },
-                     [&](QString S::*field) { values.*field = *text; },
+                     [&](std::int32_t S::*field) { values.*field = IntegerOfText(*text).value_or(values.*field); },
+                     [&](bool S::*field) { values.*field = IntegerOfText(*text).value_or(values.*field ? 1 : 0) != 0; },
+                     [&](std::string S::*field) { values.*field = *text; },
                  },
                  row.Field);
     }
@@ -164,12 +130,18 @@ void ReadSavedSettings(TSavedSettings& values, const std::function<void(const TS
 }
 
 void WriteSavedSettings(const TSavedSettings& values) {
-  TStore store;
-  for (const TSettingRow& row : kSettingRows) store.setValue(Key(row), StoredValue(values, row));
-  store.sync();
-  if (store.status() == QSettings::AccessError) {
-    throw ESettingsError(Message("キー ", kSettingRows.front().Section, " の作成に失敗しました"));
+  TSettingsBackend store;
+  for (const TSettingRow& row : kSettingRows) {
+    switch (store.Write(row.Section, row.Name, StoredText(values, row))) {
+      case TWriteResult::Written:
+        break;
+      case TWriteResult::SectionFailed:
+        throw ESettingsError(Message("キー ", row.Section, " の作成に失敗しました"));
+      case TWriteResult::ValueFailed:
+        throw ESettingsError(Message("'", row.Name, "' の設定に失敗しました"));
+    }
   }
+  if (!store.Finish()) throw ESettingsError(Message("キー ", kSettingRows.front().Section, " の作成に失敗しました"));
 }
 
 }  // namespace kestrum

@@ -1,7 +1,7 @@
 // The stored settings: the main window's choices, its two paths and its
-// position, kept in the toolkit's settings store of organisation "Halvorwick"
-// and application "Kestrum" (on Linux Halvorwick/Kestrum.conf in the user's
-// configuration folder, on Windows the user's registry key of that name).
+// position, kept under the main key Software\Halvorwick\Kestrum (on Linux the
+// file Halvorwick/Kestrum.conf in the user's configuration folder, on Windows
+// that key of HKEY_CURRENT_USER). The medium is settings_backend.h's.
 #pragma once
 
 #include <array>
@@ -12,8 +12,6 @@
 #include <string>
 #include <string_view>
 #include <variant>
-
-#include <QString>
 
 namespace kestrum {
 
@@ -33,19 +31,20 @@ struct TSavedSettings {
   bool OutputAbs = false;
   bool OutputAll = false;
   bool OptionSubfolder = false;
-  QString InputFile;   // the directory to list
-  QString OutputFile;  // the CSV file
+  // Bytes in the locale's character set (the ANSI code page on Windows).
+  std::string InputFile;   // the directory to list
+  std::string OutputFile;  // the CSV file
 };
 
-// The defaults, with the paths of the user's home directory: the home
-// directory followed by "/", and that directory's "list.csv".
+// The defaults, with the paths of DefaultFolder(): that folder, and its
+// "list.csv" (on Linux the home directory followed by "/", on Windows "C:\").
 TSavedSettings DefaultSettings();
 
 // One stored value: its section, its name and the field it fills.
 struct TSettingRow {
   const char* Section;
   const char* Name;
-  std::variant<std::int32_t TSavedSettings::*, bool TSavedSettings::*, QString TSavedSettings::*> Field;
+  std::variant<std::int32_t TSavedSettings::*, bool TSavedSettings::*, std::string TSavedSettings::*> Field;
 };
 
 // The fifteen values in the order in which they are read and written.
@@ -66,22 +65,23 @@ std::optional<std::int32_t> IntegerOfText(std::string_view text);
 
 // Reads the values in table order into `values`, each field's current value
 // being its default when the value (or its section) is missing; an empty
-// value is the empty text. A number that does not convert keeps the default;
-// a flag is true when its number is not 0; a path stored as a byte array is
-// those bytes (PathText). `loaded` runs right after each field is set.
+// value is the empty text, and a text ends at its first zero byte. A number
+// that does not convert keeps the default; a flag is true when its number is
+// not 0. `loaded` runs right after each field is set.
 // Throws ESettingsError "'<name>' のデータ型が不正です" for a value that is not
-// plain text (nor a path's bytes), and "'<name>' の取得に失敗しました" naming
-// the first value when the store exists but cannot be read; the fields from
-// the failing one on are left as they were. Messages are in the locale's
-// character set.
+// text, and "'<name>' の取得に失敗しました" for one that cannot be fetched
+// (on Linux the first value, when the file exists but cannot be read); the
+// fields from the failing one on are left as they were. Messages are in the
+// locale's character set.
 void ReadSavedSettings(TSavedSettings& values, const std::function<void(const TSettingRow&)>& loaded = {});
 
-// Writes all fifteen values as text (numbers in signed decimal, flags "1" or
-// "0", paths unchanged, but a path that holds bytes that are no character of
-// the locale's set as a byte array of its exact bytes, since the store's
-// text would lose them) and makes the store write its file, which is
-// replaced as a whole or not at all. Throws ESettingsError
-// "キー Display の作成に失敗しました" when it cannot be written.
+// Writes all fifteen values in table order as text (numbers in signed
+// decimal, flags "1" or "0", paths unchanged), then has the medium keep them
+// (on Linux the file is replaced as a whole or not at all). Throws
+// ESettingsError "キー <section> の作成に失敗しました" for a section that cannot
+// be created ("キー Display ..." when nothing can be kept) and
+// "'<name>' の設定に失敗しました" for a value that cannot be set; the values
+// before it stay written.
 void WriteSavedSettings(const TSavedSettings& values);
 
 }  // namespace kestrum

@@ -9,7 +9,6 @@
 #include "listing/run_listing.h"
 #include "platform/local_text.h"
 #include "settings/batch.h"
-#include "settings/path_text.h"
 #include "ui/folder_picker.h"
 #include "ui/version.h"
 
@@ -19,11 +18,11 @@ namespace {
 // The program's own texts in the locale's character set.
 std::string T(const char* utf8) { return platform::MessageText(utf8); }
 
-// The one place where a path crosses between an edit box (bytes) and the
-// stored settings' form of it.
+// The one place where a path crosses between an edit box and the stored
+// settings: both hold its bytes.
 using TStoredPath = decltype(TSavedSettings::InputFile);
-TStoredPath StoredPath(const std::string& box_text) { return PathText(box_text); }
-std::string BoxText(const TStoredPath& stored) { return PathBytes(stored); }
+TStoredPath StoredPath(std::string box_text) { return box_text; }
+std::string BoxText(TStoredPath stored) { return stored; }
 
 constexpr ui::TRect Edit(int left, int top) { return {left, top, 225, 20}; }
 constexpr ui::TRect Button(int left, int top, int width) { return {left, top, width, 25}; }

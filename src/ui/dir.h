@@ -36,7 +36,7 @@ class TFormDir {
   void LoadSettings();
   // Stores the window's position, every box (the hidden one too) and both paths.
   void SaveSettings() const;
-  // What the controls and the window's position hold right now.
+  // What the controls and the window's position hold right now, the paths as their bytes.
   TSavedSettings Settings() const;
 
   // Whether this is the unattended run: set by FormCreate, never cleared.

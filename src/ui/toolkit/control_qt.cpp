@@ -1,7 +1,7 @@
 #include <QApplication>
 
 #include "ui/toolkit/native_qt.h"
-#include "settings/path_text.h"
+#include "ui/toolkit/path_text_qt.h"
 
 namespace kestrum::ui {
 

@@ -1,4 +1,4 @@
-// Paths between their bytes and the toolkit's text, without loss.
+// Paths between their bytes and Qt's text, without loss (the Qt backend's).
 #pragma once
 
 #include <string>
@@ -15,8 +15,5 @@ QString PathText(std::string_view bytes);
 
 // The bytes that `text` stands for: PathBytes(PathText(b)) == b for all bytes b.
 std::string PathBytes(const QString& text);
-
-// Whether `text` holds bytes that are no character of the locale's set.
-bool HasForeignBytes(const QString& text);
 
 }  // namespace kestrum

@@ -1,4 +1,4 @@
-#include "settings/path_text.h"
+#include "ui/toolkit/path_text_qt.h"
 
 #include "platform/local_text.h"
 
@@ -12,14 +12,6 @@ QString PathText(std::string_view bytes) {
 std::string PathBytes(const QString& text) {
   return platform::EncodeLocal(
       std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
-}
-
-bool HasForeignBytes(const QString& text) {
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i].unicode();
-    if (c >= 0xDC00 && c <= 0xDFFF && (i == 0 || !text[i - 1].isHighSurrogate())) return true;
-  }
-  return false;
 }
 
 }  // namespace kestrum

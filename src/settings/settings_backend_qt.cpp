@@ -1,0 +1,115 @@
+// The settings in the toolkit's settings file: Halvorwick/Kestrum.conf in the
+// user's configuration folder, one group per section.
+#include <cstdlib>
+#include <string>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+#include "platform/local_text.h"
+#include "settings/settings_backend.h"
+
+namespace kestrum {
+namespace {
+
+// The user's store alone: the toolkit's fallbacks (the organisation's file,
+// the system-wide folder) would let files we never wrote supply values.
+class TStore : public QSettings {
+ public:
+  TStore() : QSettings(NativeFormat, UserScope, QStringLiteral("Halvorwick"), QStringLiteral("Kestrum")) {
+    setFallbacksEnabled(false);
+    // A save replaces the file through a temporary one or fails; it never
+    // writes in place, so no half-written file is ever left.
+    setAtomicSyncRequired(true);
+  }
+};
+
+QString Text(const std::u16string& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::string Bytes(const QString& text) {
+  return platform::EncodeLocal(
+      std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
+}
+
+// Whether text decoded from the locale's set (platform::DecodeLocal) holds
+// bytes that are no character, as lone surrogates: the file keeps only
+// characters, and would lose those.
+bool HasForeignBytes(const std::u16string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool low = text[i] >= 0xDC00 && text[i] <= 0xDFFF;
+    if (low && (i == 0 || text[i - 1] < 0xD800 || text[i - 1] > 0xDBFF)) return true;
+  }
+  return false;
+}
+
+QString Key(const char* section, const char* name) {
+  return QLatin1String(section) + QLatin1Char('/') + QLatin1String(name);
+}
+
+}  // namespace
+
+struct TSettingsBackend::TImpl {
+  TStore Store;
+};
+
+// The file is made by the first save, not by loading.
+TSettingsBackend::TSettingsBackend() : impl_(std::make_unique<TImpl>()) {}
+
+TSettingsBackend::~TSettingsBackend() = default;
+
+// A path may also be stored as the toolkit's byte array: its exact bytes, for
+// a path that holds bytes that are no character of the locale's set. A file
+// that exists but cannot be read fails every value.
+TStoredValue TSettingsBackend::Read(const char* section, const char* name, bool path) {
+  QSettings& store = impl_->Store;
+  if (store.status() == QSettings::AccessError) return {TReadKind::Failed, {}};
+  const QString key = Key(section, name);
+  if (!store.contains(key)) return {TReadKind::Missing, {}};
+  const QVariant value = store.value(key);
+  // A value without data ("@Invalid()") is the empty text, as an empty value is.
+  if (!value.isValid()) return {TReadKind::Text, {}};
+  if (path && value.typeId() == QMetaType::QByteArray) {
+    const QByteArray bytes = value.toByteArray();
+    return {TReadKind::Text, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))};
+  }
+  // Lists (an unquoted comma), byte arrays and typed values are not text.
+  if (value.typeId() != QMetaType::QString) return {TReadKind::OtherKind, {}};
+  return {TReadKind::Text, Bytes(value.toString())};
+}
+
+// Text as the toolkit's text; text that holds bytes that are no character of
+// the locale's set as a byte array of its exact bytes.
+TWriteResult TSettingsBackend::Write(const char* section, const char* name, std::string_view text) {
+  const std::u16string decoded = platform::DecodeLocal(text);
+  impl_->Store.setValue(Key(section, name), HasForeignBytes(decoded)
+                                                ? QVariant(QByteArray(text.data(), static_cast<qsizetype>(text.size())))
+                                                : QVariant(Text(decoded)));
+  return TWriteResult::Written;
+}
+
+bool TSettingsBackend::Finish() {
+  impl_->Store.sync();
+  return impl_->Store.status() != QSettings::AccessError;
+}
+
+// The toolkit's home folder: $HOME cleaned of "." and ".." steps and doubled
+// or trailing "/", or "/" without it; its bytes are kept.
+std::string DefaultFolder() {
+  const char* home = std::getenv("HOME");
+  QString path = QDir::cleanPath(Text(platform::DecodeLocal(home != nullptr ? home : "")));
+  if (path.isEmpty()) path = QStringLiteral("/");
+  std::string folder = Bytes(path);
+  if (!folder.ends_with('/')) folder += '/';
+  return folder;
+}
+
+void SetSettingsLocation(const std::string& location) {
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                     QFile::decodeName(QByteArray(location.data(), static_cast<qsizetype>(location.size()))));
+}
+
+}  // namespace kestrum
