@@ -64,6 +64,8 @@ TTempDir::TTempDir() {
 
 TTempDir::~TTempDir() { RemoveTree(prefix_); }
 
+std::string TTempDir::operator/(std::string_view relative) const { return prefix_ + std::string(relative); }
+
 std::string SettingsFile(const TTempDir& config) { return config / "Halvorwick/Kestrum.conf"; }
 
 void StoreSettings(const TTempDir& config, std::string_view text) {
