@@ -39,6 +39,13 @@ void SetMTime(const std::string& path, long long unix_seconds);
 std::vector<std::string> Lines(const std::string& text);
 // Whether anything (a dangling link too) is at `path`.
 bool Exists(const std::string& path);
+// Whether `path` is a directory (through a link too).
+bool IsDirectory(const std::string& path);
+// The names in the directory `dir` in the order the system enumerates them,
+// without "." and "..".
+std::vector<std::string> EntryNames(const std::string& dir);
+// Removes the file `path`.
+void RemoveFile(const std::string& path);
 // Removes `path` and everything below it, however deep.
 void RemoveTree(const std::string& path);
 
