@@ -587,8 +587,7 @@ int SameBytesForSomeTunings(const std::string& root) {
 }
 
 TEST_F(DirectoryWalk, EveryTuningGivesTheBytesOfOneThreadToAUserWhoCannotReadEverything) {
-  constexpr std::uint64_t kSeeds[] = {1, 2, 3, 20240517, 0xdecafbad, 77777};
-  for (const std::uint64_t seed : kSeeds) {
+  for (const std::uint64_t seed : test::TreeSeeds()) {
     TTempDir tmp;
     test::MakeRandomTree(tmp.prefix(), seed, test::TShape{});
     EXPECT_EQ(test::RunUnprivileged(SameBytesForSomeTunings, tmp.prefix()), 0) << "seed " << seed;

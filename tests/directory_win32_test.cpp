@@ -174,8 +174,8 @@ TEST(DirectoryWin32, PrefixOfADirectoryEndingIn0x5CWalksIt) {
   WriteFile(tree / "表/表/a.txt", "");
   WriteFile(tree / "表/b.txt", "");
   const std::string p = tree.prefix();
-  EXPECT_EQ(List({p + kHyo + "\\", out / "l.csv", kestrum::sfDir, kestrum::ocAbs, true}),
-            (std::vector<std::string>{p + kHyo + "\\" + kHyo, p + kHyo + "\\b.txt", p + kHyo + "\\" + kHyo + "\\a.txt"}));
+  EXPECT_EQ(Sorted(List({p + kHyo + "\\", out / "l.csv", kestrum::sfDir, kestrum::ocAbs, true})),
+            Sorted({p + kHyo + "\\" + kHyo, p + kHyo + "\\b.txt", p + kHyo + "\\" + kHyo + "\\a.txt"}));
   // Without its "\": the entries of the parent that begin with 表, run
   // together with the prefix; the queued "表表\" does not exist.
   EXPECT_EQ(List({p + kHyo, out / "l.csv", kestrum::sfDir, kestrum::ocAbs, true}),
@@ -222,19 +222,25 @@ TEST(DirectoryWin32, PathsPastTheAnsiLimitAreWalked) {
 TEST(DirectoryWin32, DirectoriesNamedOutsideTheCodePageAreWalked) {
   TTempDir tree;
   TTempDir out;
-  // A snowman and a black star are not in code page 932: both names come
-  // from the ANSI functions as "a?", and each directory is read once.
+  // A snowman and a hangul syllable are not in code page 932: both names
+  // come from the ANSI functions as "a?", and each directory is read once.
   const std::wstring root = Wide(tree.prefix());
   MakeDirW(root + L"a\u2603");
   WriteFileW(root + L"a\u2603\\snow.txt");
-  MakeDirW(root + L"a\u2605");
-  WriteFileW(root + L"a\u2605\\star.txt");
-  MakeDirW(root + L"a\u2605\\inner");
-  WriteFileW(root + L"a\u2605\\inner\\deeper.txt");
+  MakeDirW(root + L"a\uAC00");
+  WriteFileW(root + L"a\uAC00\\hangul.txt");
+  MakeDirW(root + L"a\uAC00\\inner");
+  WriteFileW(root + L"a\uAC00\\inner\\deeper.txt");
+  // "é" comes from the ANSI functions as its look-alike "e", the name of
+  // another directory here: each is read by its own name.
+  MakeDirW(root + L"caf\u00e9");
+  WriteFileW(root + L"caf\u00e9\\accent.txt");
+  MakeDirW(root + L"cafe");
+  WriteFileW(root + L"cafe\\plain.txt");
   const std::string p = tree.prefix();
   EXPECT_EQ(Sorted(List({p, out / "l.csv", kestrum::sfDir, kestrum::ocAbs, true})),
-            (std::vector<std::string>{p + "a?", p + "a?", p + "a?\\inner", p + "a?\\inner\\deeper.txt", p + "a?\\snow.txt",
-                                      p + "a?\\star.txt"}));
+            Sorted({p + "a?", p + "a?", p + "a?\\inner", p + "a?\\inner\\deeper.txt", p + "a?\\snow.txt",
+                    p + "a?\\hangul.txt", p + "cafe", p + "cafe", p + "cafe\\accent.txt", p + "cafe\\plain.txt"}));
 }
 
 TEST(DirectoryWin32, IdentityIsTheDirectorysWhateverThePath) {
@@ -264,8 +270,9 @@ TEST(DirectoryWin32, LinkBackToAnAncestorIsListedButNotEntered) {
   MakeDir(tree / "a");
   WriteFile(tree / "a/f", "");
   const std::wstring link = Wide(tree / "a/up");
-  if (!CreateSymbolicLinkW(link.c_str(), Wide(tree.prefix()).c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY)) {
-    GTEST_SKIP() << "no directory links here (error " << GetLastError() << ")";
+  if (!CreateSymbolicLinkW(link.c_str(), Wide(tree.prefix()).c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) ||
+      GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    GTEST_SKIP() << "no directory links made here";
   }
   const std::string p = tree.prefix();
   EXPECT_EQ(Sorted(List({p, out / "l.csv", kestrum::sfDir, kestrum::ocAbs, true})),

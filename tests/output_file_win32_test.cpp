@@ -84,9 +84,12 @@ TEST_F(OutputFileWin32, NamesTheSystemRefuses) {
       out_ / "a<b.csv",
       out_ / "表\\list.csv",  // no folder 表
       out_ / "",             // the folder itself
-      std::string("a\0b.csv", 7),
   };
   for (const std::string& path : cases) EXPECT_EQ(Failure(path), Message(path)) << path;
+  // A NUL would end the name early: nothing is made of what comes before it.
+  platform::TOutputFile file;
+  EXPECT_FALSE(file.Create(out_ / std::string("a\0b.csv", 7)));
+  EXPECT_FALSE(test::Exists(out_ / "a"));
 }
 
 TEST_F(OutputFileWin32, WholeTextInOneWrite) {

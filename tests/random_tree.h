@@ -42,6 +42,10 @@ std::vector<std::string> MakeRandomTree(const std::string& root, std::uint64_t s
 
 // The platform's part of a random tree (random_tree_<platform>.cpp).
 
+// The seeds of the walk's tests: six where trees and threads are cheap, two
+// under Wine, where each file made and each wait between threads is a round
+// trip to its server.
+const std::vector<std::uint64_t>& TreeSeeds();
 // Names that a file's name is drawn from: a form, then a number.
 const std::vector<std::string>& NameForms();
 // What may follow "d" and a number in a directory's name.

@@ -5,6 +5,11 @@
 
 namespace kestrum::test {
 
+const std::vector<std::uint64_t>& TreeSeeds() {
+  static const std::vector<std::uint64_t> seeds = {1, 2, 3, 20240517, 0xdecafbad, 77777};
+  return seeds;
+}
+
 const std::vector<std::string>& NameForms() {
   static const std::vector<std::string> forms = {"file_", "a b ", "q\"uote", "c,omma", ".hidden_", "表_", "\xff\xfe_", ""};
   return forms;

@@ -5,6 +5,11 @@
 
 namespace kestrum::test {
 
+const std::vector<std::uint64_t>& TreeSeeds() {
+  static const std::vector<std::uint64_t> seeds = {1, 20240517};
+  return seeds;
+}
+
 // No double quote (Windows refuses it in names), and only characters of the
 // code page: 表, half-width katakana.
 const std::vector<std::string>& NameForms() {

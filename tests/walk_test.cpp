@@ -80,10 +80,9 @@ int SameBytesForEveryTuning(const std::string& root) {
   return 0;
 }
 
-constexpr std::uint64_t kSeeds[] = {1, 2, 3, 20240517, 0xdecafbad, 77777};
 
 TEST(Walk, EveryTuningGivesTheBytesOfOneThread) {
-  for (const std::uint64_t seed : kSeeds) {
+  for (const std::uint64_t seed : test::TreeSeeds()) {
     TTempDir tmp;
     MakeRandomTree(tmp.prefix(), seed, TShape{});
     EXPECT_EQ(SameBytesForEveryTuning(tmp.prefix()), 0) << "seed " << seed;
@@ -125,11 +124,13 @@ TEST(Walk, EntriesDeletedWhileTheWalkRuns) {
   // after is missing; once the deletions are over, the threads' listing
   // equals one thread's. No time column: a directory's time changes as
   // entries leave it.
-  for (const std::uint64_t seed : kSeeds) {
+  for (const std::uint64_t seed : test::TreeSeeds()) {
     TTempDir tmp;
     const TShape shape{5, 4, 6, 3000, false, false};
     const std::vector<std::string> dirs = MakeRandomTree(tmp.prefix(), seed, shape);
-    const TListingOptions options{tmp.prefix(), "", kAllKinds, ocAbs | ocSize | ocAttr, true};
+    // No attributes either: deleting a read-only file on Windows takes
+    // clearing its attribute first.
+    const TListingOptions options{tmp.prefix(), "", kAllKinds, ocAbs | ocSize, true};
     const std::vector<std::string> before = Lines(Walk(options, kOneThread, 0).Str());
 
     // Some directories below the first level, but not the large one or those

@@ -142,7 +142,7 @@ class TWalk {
 TWalk::TWalk(const TListingOptions& options, const TListingTuning& tuning, std::int64_t utc_offset)
     : options_(options),
       utc_offset_(utc_offset),
-      threads_(tuning.Threads != 0 ? tuning.Threads : platform::UsableCores()),
+      threads_(tuning.Threads != 0 ? tuning.Threads : platform::ReadingThreads()),
       read_bytes_(tuning.ReadBytes),
       chunk_entries_(std::max<std::size_t>(tuning.ChunkEntries, 1)) {
   // What FormatEntry looks at: the columns, and the kinds the filter keeps out.

@@ -177,8 +177,14 @@ class TDirectory {
   std::unique_ptr<TOwn> own_;
 };
 
-// How many directories are worth reading at once: the cores this process
-// may run on (its CPU affinity; on Windows its affinity mask), at least 1.
+// The cores this process may run on (its CPU affinity; on Windows its
+// affinity mask), at least 1.
 unsigned UsableCores();
+
+// How many directories are worth reading at once when a run does not say:
+// UsableCores() where facts cost a system call per entry (POSIX); 1 on
+// Windows, where the enumeration tells every fact and more threads only
+// made the walk slower (under Wine).
+unsigned ReadingThreads();
 
 }  // namespace kestrum::platform

@@ -322,4 +322,6 @@ unsigned UsableCores() {
   return 1;
 }
 
+unsigned ReadingThreads() { return UsableCores(); }
+
 }  // namespace kestrum::platform

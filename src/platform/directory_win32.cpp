@@ -58,16 +58,6 @@ std::string Ansi(std::wstring_view text, bool& exact) {
   return out;
 }
 
-// Whether a name as the ANSI functions gave it holds "?", which no file name
-// has: the mark of a character the code page lacks.
-bool HasLostCharacter(std::string_view name) {
-  const TCodePage& page = CurrentCodePage();
-  for (std::size_t i = 0; i < name.size(); i += page.CharLength(name.substr(i))) {
-    if (name[i] == '?') return true;
-  }
-  return false;
-}
-
 // The directory part of a prefix: up to its last separator ("\" or "/",
 // stepped by whole characters), or its drive ("C:"); empty for a bare name.
 std::string_view DirectoryPart(std::string_view prefix) {
@@ -139,73 +129,34 @@ std::wstring FinalPath(const std::wstring& path) {
 // The open search and the entry it gave that the last batch had no room for.
 struct TDirectory::TOwn {
   HANDLE find = INVALID_HANDLE_VALUE;
-  bool wide = false;          // read through the wide functions ("\\?\" path)
-  bool held = false;          // `entry` is the next one to hand out
+  bool by_path = false;       // read by its "\\?\" path, not by the prefix's pattern
+  bool held = false;          // the next entry is ready for a batch
   std::wstring dir;           // the directory, "\\?\" form, ending in "\"
-  std::wstring pattern;       // what the wide functions search for
-  WIN32_FIND_DATAA found_a{};
-  WIN32_FIND_DATAW found_w{};
+  WIN32_FIND_DATAW found{};
   // The next entry, as a batch takes it.
   std::string name;
   std::wstring exact;  // for a directory whose prefix would not say it
   TRecord record{};
-  // For directories the ANSI functions named with "?": their names as the
-  // wide functions give them, by the ANSI name, taken in enumeration order.
-  bool looked_up = false;
-  std::vector<std::pair<std::string, std::wstring>> lost;
 
-  void Take(std::uint32_t attr, DWORD size_high, DWORD size_low, const FILETIME& time) {
-    record.attr = attr & kUsedAttributes;
-    record.size = (attr & FILE_ATTRIBUTE_DIRECTORY) ? 0 : SizeOf(size_high, size_low);
-    record.time = FileTimeValue(time);
-  }
-
-  // The exact name of the next directory named `ansi` with a lost character.
-  std::wstring LostName(const std::string& ansi) {
-    if (!looked_up) {
-      looked_up = true;
-      WIN32_FIND_DATAW data{};
-      const HANDLE h = FindFirstFileW(pattern.c_str(), &data);
-      if (h != INVALID_HANDLE_VALUE) {
-        do {
-          bool exact_name = true;
-          std::string as_ansi = Ansi(data.cFileName, exact_name);
-          if (!exact_name && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            lost.emplace_back(std::move(as_ansi), data.cFileName);
-          }
-        } while (FindNextFileW(h, &data));
-        FindClose(h);
-      }
-    }
-    const auto it = std::find_if(lost.begin(), lost.end(), [&](const auto& p) { return p.first == ansi; });
-    if (it == lost.end()) return {};
-    std::wstring wide_name = std::move(it->second);
-    lost.erase(it);
-    return wide_name;
-  }
-
-  // Makes the entry the search found last the next one.
+  // Makes the entry the search found last the next one: its name as the
+  // ANSI functions give it, and for a directory its exact name where that
+  // name (or the path to it) would not lead back to it.
   void Hold() {
+    bool exact_name = true;
+    name = Ansi(found.cFileName, exact_name);
+    const DWORD attr = found.dwFileAttributes;
+    record.attr = attr & kUsedAttributes;
+    record.size = (attr & FILE_ATTRIBUTE_DIRECTORY) ? 0 : SizeOf(found.nFileSizeHigh, found.nFileSizeLow);
+    record.time = FileTimeValue(found.ftLastWriteTime);
     exact.clear();
-    if (wide) {
-      bool exact_name = true;
-      name = Ansi(found_w.cFileName, exact_name);
-      Take(found_w.dwFileAttributes, found_w.nFileSizeHigh, found_w.nFileSizeLow, found_w.ftLastWriteTime);
-      if (record.attr & faDirectory) exact = found_w.cFileName;
-    } else {
-      name = found_a.cFileName;
-      Take(found_a.dwFileAttributes, found_a.nFileSizeHigh, found_a.nFileSizeLow, found_a.ftLastWriteTime);
-      if ((record.attr & faDirectory) && HasLostCharacter(name)) exact = LostName(name);
-    }
+    if ((attr & FILE_ATTRIBUTE_DIRECTORY) && (by_path || !exact_name)) exact = found.cFileName;
     held = true;
   }
 
   bool FindNext() {
-    if (wide ? FindNextFileW(find, &found_w) : FindNextFileA(find, &found_a)) {
-      Hold();
-      return true;
-    }
-    return false;
+    if (!FindNextFileW(find, &found)) return false;
+    Hold();
+    return true;
   }
 };
 
@@ -223,9 +174,13 @@ void TDirectory::Close() {
   next_ = 0;
 }
 
-// The ANSI functions on prefix + "*.*" (the system's own pattern) where they
-// reach; else, or for a directory known by its exact path, the wide functions
-// on its "\\?\" path.
+// As FindFirstFileA and FindNextFileA do: prefix + "*.*" (the system's own
+// pattern) taken into UTF-16 by the ANSI code page, for the wide functions,
+// and each name they find back into the code page. Done here, so that a name
+// that does not come back as itself (a character the code page lacks: "?" or
+// a look-alike) is known, and its directory is read by its exact name. A
+// pattern past the ANSI functions' limit, or a directory known by its exact
+// path, is searched by its "\\?\" path.
 bool TDirectory::Open(std::string_view prefix, std::optional<TDirId> expected, std::string_view exact) {
   Close();
   if (!own_) own_ = std::make_unique<TOwn>();
@@ -235,27 +190,26 @@ bool TDirectory::Open(std::string_view prefix, std::optional<TDirId> expected, s
   id_known_ = false;
   expected_ = expected;
   path_.assign(prefix);
+  if (prefix.find('\0') != std::string_view::npos) return false;
+  std::wstring pattern;
   if (!exact.empty()) {
     own.dir.assign(reinterpret_cast<const wchar_t*>(exact.data()), exact.size() / sizeof(wchar_t));
-    own.pattern = own.dir + L"*";
+    own.by_path = true;
+    pattern = own.dir + L"*";
   } else {
     const std::string_view dir = DirectoryPart(prefix);
     own.dir = LongPath(dir);
-    own.pattern = own.dir + Wide(prefix.substr(dir.size())) + L"*";
-    const std::string pattern = std::string(prefix) + "*.*";
-    if (pattern.size() < MAX_PATH && pattern.find('\0') == std::string::npos) {
-      own.find = FindFirstFileA(pattern.c_str(), &own.found_a);
-      if (own.find != INVALID_HANDLE_VALUE) {
-        own.Hold();
-        return true;
-      }
-      // Nothing matched: the directory is read, and empty.
-      if (GetLastError() == ERROR_FILE_NOT_FOUND) return false;
+    const std::wstring filter = Wide(prefix.substr(dir.size()));
+    // The full pattern's length decides, as it does for the ANSI functions.
+    const std::size_t full = own.dir.size() - std::min<std::size_t>(own.dir.size(), 4) + filter.size() + 3;
+    if (own.dir.empty() || full < MAX_PATH) {
+      pattern = Wide(std::string(prefix) + "*.*");
+    } else {
+      own.by_path = true;
+      pattern = own.dir + filter + L"*";
     }
-    if (own.dir.empty()) return false;
   }
-  own.wide = true;
-  own.find = FindFirstFileW(own.pattern.c_str(), &own.found_w);
+  own.find = FindFirstFileW(pattern.c_str(), &own.found);
   if (own.find == INVALID_HANDLE_VALUE) return false;
   own.Hold();
   return true;
@@ -360,5 +314,7 @@ unsigned UsableCores() {
   if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return 1;
   return std::max(static_cast<unsigned>(std::popcount(process)), 1u);
 }
+
+unsigned ReadingThreads() { return 1; }
 
 }  // namespace kestrum::platform

@@ -36,6 +36,13 @@ bool TOutputFile::Create(const std::string& path) {
   Close();
   // The system would take the bytes before a NUL for the whole name.
   if (path.find('\0') != std::string::npos) return false;
+  // Refused by the system too; said here as well for Wine run by root,
+  // which would write a read-only file.
+  const DWORD existing = GetFileAttributesA(path.c_str());
+  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) &&
+      !(existing & FILE_ATTRIBUTE_DIRECTORY)) {
+    return false;
+  }
   const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
