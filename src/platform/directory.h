@@ -95,6 +95,10 @@ class TNameBatch {
 // read has its name, its kind as the enumeration told it, size 0 and no time.
 // "." and ".." are yielded wherever the system reports them.
 //
+// On Windows the pattern is the system's own (prefix + "*.*", names matched
+// without regard to case), every fact comes with the name, "\" separates,
+// and names are the ANSI code page's bytes as the ANSI functions give them.
+//
 // Entries come either one by one with every fact (Next), or a batch of names
 // at a time (Read) whose facts are then read as wanted (Facts), by several
 // threads at once if need be.
@@ -118,8 +122,8 @@ class TDirectory {
   bool Next(TSearchRec& rec);
 
   // The next names into `batch`, replacing what it held; false at the end or
-  // on any failure. One system call per read, none to find the end on the
-  // file systems known to fill every read.
+  // on any failure. On POSIX systems one system call per read, none to find
+  // the end on the file systems known to fill every read.
   bool Read(TNameBatch& batch);
 
   // The facts of `entry` (one that Read gave since Open) into `rec` as

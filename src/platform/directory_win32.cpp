@@ -223,8 +223,6 @@ TDirId TDirectory::Id() {
   return id_;
 }
 
-bool TDirectory::FillsEveryRead() { return false; }
-
 bool TDirectory::Read(TNameBatch& batch) {
   batch.entries_.clear();
   if (!own_ || own_->find == INVALID_HANDLE_VALUE) return false;
