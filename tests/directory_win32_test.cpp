@@ -264,19 +264,59 @@ TEST(DirectoryWin32, IdentityIsTheDirectorysWhateverThePath) {
   EXPECT_EQ(above.back(), id(tmp.prefix().substr(0, 3)));
 }
 
+// Under Wine, runs the Linux program `program` with `args` in `folder` and
+// waits, at most ten seconds, until `done` holds (Wine starts a Linux
+// program but cannot wait for it). False elsewhere, or when `done` never held.
+template <typename TDone>
+bool RunLinuxProgram(const std::string& folder, const std::string& program, std::string args, TDone done) {
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  if (ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr) return false;
+  const std::string exe = "Z:" + program;
+  std::string command = program + " " + args;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                      &process)) {
+    return false;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  for (int i = 0; i < 1000 && !done(); ++i) Sleep(10);
+  return done();
+}
+
+// Makes `name` in `folder` a link to the directory `target` (relative to
+// `folder`, "/" between its names): through the system where it makes links;
+// under Wine, which makes none, as a link of the Linux file system below it.
+bool MakeDirectoryLink(const std::string& folder, const std::string& target, const std::string& name) {
+  const std::string path = folder + name;
+  std::string windows_target = target;
+  std::replace(windows_target.begin(), windows_target.end(), '/', '\\');
+  if (CreateSymbolicLinkA(path.c_str(), windows_target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) && test::Exists(path)) {
+    return true;
+  }
+  return RunLinuxProgram(folder, "/bin/ln", "-s " + target + " " + name, [&] { return test::Exists(path); });
+}
+
 TEST(DirectoryWin32, LinkBackToAnAncestorIsListedButNotEntered) {
   TTempDir tree;
   TTempDir out;
   MakeDir(tree / "a");
   WriteFile(tree / "a/f", "");
-  const std::wstring link = Wide(tree / "a/up");
-  if (!CreateSymbolicLinkW(link.c_str(), Wide(tree.prefix()).c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) ||
-      GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES) {
+  MakeDir(tree / "b");
+  if (!MakeDirectoryLink(tree / "a\\", "..", "up") || !MakeDirectoryLink(tree / "a\\", ".", "here") ||
+      !MakeDirectoryLink(tree / "b\\", "../a", "side")) {  // not an ancestor of b: followed
     GTEST_SKIP() << "no directory links made here";
   }
   const std::string p = tree.prefix();
   EXPECT_EQ(Sorted(List({p, out / "l.csv", kestrum::sfDir, kestrum::ocAbs, true})),
-            (std::vector<std::string>{p + "a", p + "a\\f", p + "a\\up"}));
+            Sorted({p + "a", p + "a\\f", p + "a\\here", p + "a\\up", p + "b", p + "b\\side", p + "b\\side\\f",
+                    p + "b\\side\\here", p + "b\\side\\up"}));
+  // Wine cannot remove a Linux link to a directory: Linux does it.
+  if (!RemoveDirectoryA((tree / "a/up").c_str())) {
+    RunLinuxProgram(tree.prefix(), "/bin/rm", "a/up a/here b/side", [&] { return !test::Exists(tree / "b/side"); });
+  }
 }
 
 TEST(DirectoryWin32, UsableCoresFollowTheAffinityMask) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -24,8 +26,21 @@ std::wstring LongWide(const std::string& path) {
   return L"\\\\?\\" + full;
 }
 
-// Removes the file or tree at `path` ("\\?\" form), read-only ones too.
-void RemoveWide(const std::wstring& path) {
+// The identity of the directory at `path`; none when it cannot be opened.
+std::pair<DWORD, unsigned long long> DirectoryId(const std::wstring& path) {
+  const HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (h == INVALID_HANDLE_VALUE) return {};
+  GetFileInformationByHandle(h, &info);
+  CloseHandle(h);
+  return {info.dwVolumeSerialNumber, (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// Removes the file or tree at `path` ("\\?\" form), read-only ones too;
+// a directory that `above` (those it lies in) already holds is a link back
+// and is not entered.
+void RemoveWide(const std::wstring& path, std::vector<std::pair<DWORD, unsigned long long>>& above) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -33,15 +48,20 @@ void RemoveWide(const std::wstring& path) {
     DeleteFileW(path.c_str());
     return;
   }
+  if (RemoveDirectoryW(path.c_str())) return;  // empty, or a link the system removes
+  const auto id = DirectoryId(path);
+  if (std::find(above.begin(), above.end(), id) != above.end()) return;
+  above.push_back(id);
   WIN32_FIND_DATAW data{};
   const HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
   if (find != INVALID_HANDLE_VALUE) {
     do {
       const std::wstring name = data.cFileName;
-      if (name != L"." && name != L"..") RemoveWide(path + L"\\" + name);
+      if (name != L"." && name != L"..") RemoveWide(path + L"\\" + name, above);
     } while (FindNextFileW(find, &data));
     FindClose(find);
   }
+  above.pop_back();
   RemoveDirectoryW(path.c_str());
 }
 
@@ -161,6 +181,9 @@ void RemoveFile(const std::string& path) {
   DeleteFileA(path.c_str());
 }
 
-void RemoveTree(const std::string& path) { RemoveWide(LongWide(path)); }
+void RemoveTree(const std::string& path) {
+  std::vector<std::pair<DWORD, unsigned long long>> above;
+  RemoveWide(LongWide(path), above);
+}
 
 }  // namespace kestrum::test
