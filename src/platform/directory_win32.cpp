@@ -160,8 +160,13 @@ struct TDirectory::TOwn {
   }
 };
 
+// The longest an entry takes in a batch: an exact name of 259 UTF-16 units,
+// its facts, and the same name in the code page (two bytes a character at
+// most) with its NUL.
+constexpr std::size_t kLongestEntry = MAX_PATH * sizeof(wchar_t) + sizeof(TRecord) + 2 * MAX_PATH + 1;
+
 TNameBatch::TNameBatch(std::size_t bytes)
-    : capacity_(std::max(bytes, kMinBytes)), buffer_(new char[capacity_]) {}
+    : capacity_(std::max({bytes, kMinBytes, kLongestEntry})), buffer_(new char[capacity_]) {}
 
 TDirectory::TDirectory() = default;
 
