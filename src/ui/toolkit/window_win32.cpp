@@ -90,6 +90,9 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
         // A close request from outside: the main window closes, a dialog refuses.
         if (self != nullptr && ImplOf(window)->kind == TWindowKind::Main) self->Close();
         return 0;
+      case WM_GETFONT:
+        // The window's own font is the program's one font, as its controls' is.
+        return reinterpret_cast<LRESULT>(win32::WindowFont());
       case WM_SETCURSOR:
         if (TBusyCursor::Shown()) {
           SetCursor(LoadCursorA(nullptr, IDC_WAIT));
@@ -184,7 +187,6 @@ TWindow::TWindow(TWindowKind kind, const char* name, const std::string& caption,
   SetPropA(impl_->frame.Handle, kWindowProp, this);
   SetPropA(impl_->frame.Handle, "KestrumWindowImpl", static_cast<TWindowState*>(impl_.get()));
   win32::SetName(impl_->frame.Handle, name);
-  SendMessageA(impl_->frame.Handle, WM_SETFONT, reinterpret_cast<WPARAM>(win32::WindowFont()), FALSE);
   FitClient(impl_->frame.Handle, client);
 }
 
