@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -30,8 +31,9 @@ std::string Quoted(const std::string& argument) {
   return '"' + argument + std::string(argument.size() - kept, '\\') + '"';
 }
 
-// Runs the program with `arguments` and waits up to a minute; its exit status.
-DWORD RunProgram(const std::vector<std::string>& arguments) {
+// Runs the program with `arguments` and waits up to a minute; its exit
+// status. `meanwhile` runs every 20 ms while it runs.
+DWORD RunProgram(const std::vector<std::string>& arguments, const std::function<void()>& meanwhile = {}) {
   std::string command = Quoted(ProgramPath());
   for (const std::string& argument : arguments) command += ' ' + Quoted(argument);
   STARTUPINFOA startup{};
@@ -42,7 +44,12 @@ DWORD RunProgram(const std::vector<std::string>& arguments) {
     return 0xFFFFFFFF;
   }
   DWORD status = 0xFFFFFFFF;
-  if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) {
+  DWORD waited = WAIT_TIMEOUT;
+  for (int i = 0; i < 3000 && waited == WAIT_TIMEOUT; ++i) {
+    waited = WaitForSingleObject(process.hProcess, 20);
+    if (waited == WAIT_TIMEOUT && meanwhile) meanwhile();
+  }
+  if (waited == WAIT_OBJECT_0) {
     GetExitCodeProcess(process.hProcess, &status);
   } else {
     ADD_FAILURE() << "the program did not end";
@@ -100,6 +107,31 @@ TEST(StartupWin32, BatchRunWritesTheListingEndsWithZeroAndStoresNothing) {
               return line.starts_with("b.txt,") && line.ends_with(",0");
             }), 1);
   EXPECT_EQ(StoredValues(), stored);
+}
+
+// A failed unattended run shows its error box and the program stays open;
+// once the box is answered, closing the window ends it with status 0.
+TEST(StartupWin32, FailedBatchRunShowsTheBoxAndClosingEndsWithZero) {
+  test::TTempDir tree;
+  const std::string bad = tree / "missing\\list.csv";
+  std::string text;
+  bool closed = false;
+  const DWORD status = RunProgram({tree.prefix(), bad}, [&] {
+    if (HWND box = FindWindowA("#32770", "Kestrum"); box != nullptr && text.empty()) {
+      char buffer[1024] = {};
+      GetDlgItemTextA(box, 0xFFFF, buffer, sizeof(buffer));
+      text = buffer;
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+    } else if (!text.empty() && !closed && FindWindowA("#32770", "Kestrum") == nullptr) {
+      if (HWND window = FindWindowA("KestrumWindow", "Kestrum")) {
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        closed = true;
+      }
+    }
+  });
+  EXPECT_EQ(text, "ファイル " + bad + " を作成できません.");
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(status, 0u);
 }
 
 }  // namespace
