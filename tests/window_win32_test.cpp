@@ -46,6 +46,9 @@ TEST_F(WindowWin32Test, MainFrameShowsTheCaptionOnlyAndKeepsItsClientBelowTheMen
   GetWindowRect(window, &outer);
   EXPECT_EQ(outer.right - outer.left, frame.right - frame.left);
   EXPECT_GE(outer.bottom - outer.top, frame.bottom - frame.top);
+  // The program's icon, for the task-bar button, in both sizes.
+  EXPECT_NE(GetClassLongPtrA(window, GCLP_HICON), 0u);
+  EXPECT_NE(GetClassLongPtrA(window, GCLP_HICONSM), 0u);
 }
 
 TEST_F(WindowWin32Test, EveryControlHasTheJapaneseGothic) {

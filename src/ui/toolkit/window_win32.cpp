@@ -17,13 +17,17 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
 
 void RegisterWindowClass() {
   static const bool registered = [] {
-    WNDCLASSA window_class{};
+    // The program's icon for the task-bar button (the title bar shows none).
+    WNDCLASSEXA window_class{};
+    window_class.cbSize = sizeof(window_class);
     window_class.lpfnWndProc = WindowProc;
+    window_class.hIcon = LoadIconA(win32::Instance(), "MAINICON");
+    window_class.hIconSm = static_cast<HICON>(LoadImageA(win32::Instance(), "MAINICON", IMAGE_ICON, 16, 16, 0));
     window_class.hInstance = win32::Instance();
     window_class.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     window_class.lpszClassName = kWindowClass;
-    return RegisterClassA(&window_class) != 0;
+    return RegisterClassExA(&window_class) != 0;
   }();
   if (!registered) throw std::runtime_error("cannot register the window class");
 }
