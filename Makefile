@@ -12,7 +12,7 @@ FUZZ_WORK := build/fuzz
 # make fuzz: seconds of exploration per target.
 FUZZ_SECONDS ?= 300
 
-.PHONY: run test deps release sanitize tsan fuzz-check fuzz fuzz-merge bench clean
+.PHONY: run test deps release sanitize tsan windows fuzz-check fuzz fuzz-merge bench clean
 .PHONY: $(FUZZ_TARGETS:%=fuzz-check-%) $(FUZZ_TARGETS:%=fuzz-explore-%) $(FUZZ_TARGETS:%=fuzz-merge-%)
 
 deps:
@@ -30,6 +30,13 @@ tsan: deps
 	cmake --preset tsan
 	cmake --build --preset tsan
 
+# The 32-bit Windows build (MinGW-w64) with its tests, which run under Wine
+# in the project's own prefix, build/windows/wine-prefix.
+windows: deps
+	cmake --preset windows
+	cmake --build --preset windows
+	scripts/wine-prefix
+
 # Lists RUN_DIR into RUN_OUT and says where the listing is; where a display
 # is available, then opens the window.
 run: release
@@ -39,12 +46,14 @@ run: release
 
 # The release build with warnings as errors and its tests, then the tests
 # again under AddressSanitizer and UndefinedBehaviorSanitizer, the engine's
-# tests under ThreadSanitizer, then the fuzz targets on their corpora.
-test: release sanitize tsan
+# tests under ThreadSanitizer, the fuzz targets on their corpora, then the
+# Windows build's tests under Wine with code page 932.
+test: release sanitize tsan windows
 	ctest --preset release
 	ctest --preset sanitize
 	ctest --preset tsan
 	$(MAKE) --no-print-directory fuzz-check
+	ctest --preset windows
 
 # $(call fuzzer,<target>) runs the target with its files under build/fuzz/tmp/;
 # an input that fails it is written to build/fuzz/artifacts/<target>-crash-*

@@ -19,7 +19,7 @@ TEST(CodePage, LastCharStepsWholeCharacters) {
       {Kind::SingleByte, "caf\xE9", "\xE9"},
       {Kind::Utf8, "", ""},
       {Kind::Utf8, "dir/", "/"},
-      {Kind::Utf8, "フォルダ", "ダ"},
+      {Kind::Utf8, "\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAB\xE3\x83\x80", "\xE3\x83\x80"},  // フォルダ, ダ
       {Kind::Utf8, "a\xF0\x9F\x93\x81", "\xF0\x9F\x93\x81"},  // four bytes
       {Kind::Utf8, "a\x80", "\x80"},                           // a stray trail byte stands alone
       {Kind::Utf8, "\xE3\x83", "\x83"},                        // a cut character: its bytes stand alone

@@ -1,6 +1,5 @@
 #include "listing/format_entry.h"
 
-#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,17 +18,24 @@ using platform::faSysFile;
 using platform::kNoTime;
 using platform::kUnixEpochFileTime;
 
-// The file time of a UTC calendar time.
-std::int64_t Ft(int y, int mo, int d, int h, int mi, int s) {
-  std::tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_sec = s;
-  return static_cast<std::int64_t>(timegm(&tm)) * 10000000 + kUnixEpochFileTime;
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+constexpr std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
+  y -= m <= 2 ? 1 : 0;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
 }
+
+// The file time of a UTC calendar time.
+constexpr std::int64_t Ft(int y, int mo, int d, int h, int mi, int s) {
+  return ((DaysFromCivil(y, mo, d) * 24 + h) * 60 + mi) * 60 * 10000000 + std::int64_t{s} * 10000000 +
+         kUnixEpochFileTime;
+}
+static_assert(Ft(1970, 1, 1, 0, 0, 0) == kUnixEpochFileTime);
+static_assert(Ft(1601, 1, 1, 0, 0, 0) == 0);
+static_assert(Ft(2000, 3, 1, 0, 0, 1) == (951868800 + 1) * std::int64_t{10000000} + kUnixEpochFileTime);
 
 constexpr std::int64_t kJst = 9 * 3600;
 constexpr TSearchFilter kAllKinds = sfHide | sfSystem | sfDir | sfReadOnly;
@@ -95,6 +101,8 @@ TEST(FormatEntry, LinesFilterAndColumns) {
       {"tab and line breaks kept inside quotes", "a\tb\r\nc", 0, 0, notes, "/", 0, 0, 0, "\"a\tb\r\nc\""},
       {"control byte 0x01 forces quotes", "a\x01" "b", 0, 0, notes, "/", 0, 0, 0, "\"a\x01" "b\""},
       {"backslash and semicolon do not", "a\\b;c", 0, 0, notes, "/", 0, 0, 0, "a\\b;c"},
+      {"a drive's prefix with 表 runs into the name", "x.txt", 0, 0, notes, "C:\\表\\", ocAbs, 0, 0,
+       "C:\\表\\x.txt"},
       {"Japanese name, ideographic space is not a space", "表　計算.txt", 0, 3, notes, "/", ocSize, 0, 0,
        "表　計算.txt,3"},
       {"space in the prefix quotes the full path", "x", 0, 0, notes, "/my dir/", ocAbs, 0, 0, "\"/my dir/x\""},

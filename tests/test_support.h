@@ -1,6 +1,7 @@
 // Real files and trees in temporary folders, and runs as an unprivileged user.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,34 +17,52 @@ class TTempDir {
   TTempDir& operator=(const TTempDir&) = delete;
   ~TTempDir();
 
-  // The folder's path, ending in "/".
+  // The folder's path, ending in the platform's separator.
   const std::string& prefix() const { return prefix_; }
-  // prefix() + relative.
-  std::string operator/(std::string_view relative) const { return prefix_ + std::string(relative); }
+  // prefix() + relative, each "/" in it the platform's separator.
+  std::string operator/(std::string_view relative) const;
 
  private:
   std::string prefix_;
 };
+
+// On every platform:
 
 // Writes `content` to `path`, replacing it; fails the test when it cannot.
 void WriteFile(const std::string& path, std::string_view content);
 // The whole content of `path`; fails the test when it cannot be read.
 std::string ReadFile(const std::string& path);
 void MakeDir(const std::string& path);
-void MakeLink(const std::string& target, const std::string& path);
 // Sets the modification time of `path` to `unix_seconds` (not following links).
 void SetMTime(const std::string& path, long long unix_seconds);
 // Splits a listing into its lines, checking that every line ends in CR LF.
 std::vector<std::string> Lines(const std::string& text);
+// Whether anything (a dangling link too) is at `path`.
+bool Exists(const std::string& path);
+// Whether `path` is a directory (through a link too).
+bool IsDirectory(const std::string& path);
+// The names in the directory `dir` in the order the system enumerates them,
+// without "." and "..".
+std::vector<std::string> EntryNames(const std::string& dir);
+// Removes the file `path`.
+void RemoveFile(const std::string& path);
+// Removes `path` and everything below it, however deep.
+void RemoveTree(const std::string& path);
+
+#ifdef _WIN32
+// On Windows:
+
+// Sets the attributes (FILE_ATTRIBUTE_*) of `path`; fails the test when it cannot.
+void SetAttributes(const std::string& path, std::uint32_t attributes);
+#else
+// On POSIX systems:
+
+void MakeLink(const std::string& target, const std::string& path);
 // The program's settings file below the configuration folder `config`.
 std::string SettingsFile(const TTempDir& config);
 // Puts `text` into that file (making its folder), as an earlier run or the
 // user left it.
 void StoreSettings(const TTempDir& config, std::string_view text);
-// Whether anything (a dangling link too) is at `path`.
-bool Exists(const std::string& path);
-// Removes `path` and everything below it, however deep.
-void RemoveTree(const std::string& path);
 
 // Runs `body` in a child process as an unprivileged user (nobody) when the
 // tests run as root, and as the current user otherwise; returns its exit
@@ -59,5 +78,6 @@ const std::string& JapaneseLocales();
 // status and fills `out` and `err` with what it printed.
 int RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env, std::string& out,
                std::string& err);
+#endif
 
 }  // namespace kestrum::test

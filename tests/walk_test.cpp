@@ -1,10 +1,5 @@
 #include "listing/walk.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -13,108 +8,22 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/directory.h"
+#include "random_tree.h"
 #include "test_support.h"
 
 namespace kestrum {
 namespace {
 
 using test::Lines;
-using test::MakeDir;
-using test::MakeLink;
 using test::TTempDir;
-using test::WriteFile;
 
 constexpr TSearchFilter kAllKinds = sfHide | sfSystem | sfDir | sfReadOnly;
 constexpr std::int64_t kJst = 9 * 3600;
 
-// splitmix64: the same trees from the same seed on every platform and library.
-class TRandom {
- public:
-  explicit TRandom(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
-    return z ^ (z >> 31);
-  }
-  unsigned Below(unsigned n) { return static_cast<unsigned>(Next() % n); }
-
- private:
-  std::uint64_t state_;
-};
-
-// The shapes a random tree is drawn with.
-struct TShape {
-  unsigned depth = 4;        // levels of directories below the root
-  unsigned max_dirs = 3;     // subdirectories per directory, at most
-  unsigned max_files = 6;    // files per directory, at most
-  unsigned large = 1200;     // files of the one large directory
-  bool links = true;         // links to files and directories, dangling, looping and leading out of the tree
-  bool locked = true;        // directories that a user who is not root cannot read, search, or either
-};
-
-// A tree below `root` (ending in "/") that follows from `seed` alone, but for
-// the directories' times. Returns the directories made below the root, each
-// ending in "/".
-std::vector<std::string> MakeRandomTree(const std::string& root, std::uint64_t seed, const TShape& shape) {
-  TRandom rng(seed);
-  std::vector<std::string> dirs;
-  const auto name = [&rng](unsigned i) {
-    static const char* const kForms[] = {"file_", "a b ", "q\"uote", "c,omma", ".hidden_", "表_", "\xff\xfe_", ""};
-    return kForms[rng.Below(8)] + std::to_string(i) + (rng.Below(3) == 0 ? ".txt" : "");
-  };
-  const auto file = [&rng](const std::string& path) {
-    WriteFile(path, std::string(rng.Below(200), 'x'));
-    chmod(path.c_str(), rng.Below(5) == 0 ? 0444 : 0644);
-    test::SetMTime(path, 631152000 + rng.Below(1000000000));
-  };
-  std::vector<std::string> pending{root};
-  for (unsigned level = 0; level <= shape.depth && !pending.empty(); ++level) {
-    std::vector<std::string> next;
-    for (const std::string& dir : pending) {
-      const unsigned files = rng.Below(shape.max_files + 1);
-      for (unsigned i = 0; i < files; ++i) file(dir + name(i));
-      if (rng.Below(8) == 0) mkfifo((dir + "fifo").c_str(), 0644);
-      const unsigned subdirs = level < shape.depth ? rng.Below(shape.max_dirs + 1) : 0;
-      for (unsigned i = 0; i < subdirs; ++i) {
-        const std::string sub = dir + "d" + std::to_string(i) + (rng.Below(4) == 0 ? " ,\"x\"" : "") + "/";
-        MakeDir(sub);
-        next.push_back(sub);
-        dirs.push_back(sub);
-      }
-    }
-    pending = std::move(next);
-  }
-  // One large directory somewhere below the root.
-  const std::string large = (dirs.empty() ? root : dirs[rng.Below(static_cast<unsigned>(dirs.size()))]) + "large/";
-  MakeDir(large);
-  dirs.push_back(large);
-  for (unsigned i = 0; i < shape.large; ++i) file(large + name(i));
-  if (shape.links) {
-    for (unsigned i = 0; i < 12; ++i) {
-      const std::string& at = dirs[rng.Below(static_cast<unsigned>(dirs.size()))];
-      const std::string link = at + "link" + std::to_string(i);
-      switch (rng.Below(8)) {
-        case 0: MakeLink(".", link); break;                                      // itself
-        case 1: MakeLink("..", link); break;                                     // its parent
-        case 2: MakeLink(root + "..", link); break;                              // a directory that holds the root
-        case 3: MakeLink("/", link); break;
-        case 4: MakeLink("missing", link); break;                                // dangling
-        case 5: MakeLink(link, link); break;                                     // a loop
-        case 6: MakeLink(dirs[rng.Below(static_cast<unsigned>(dirs.size()))], link); break;  // anywhere in the tree
-        default: MakeLink(root, link); break;                                    // the root
-      }
-    }
-  }
-  if (shape.locked) {
-    for (unsigned i = 0; i < 3; ++i) {
-      static const mode_t kLocks[] = {0, 0444, 0111};
-      const std::string& dir = dirs[rng.Below(static_cast<unsigned>(dirs.size()))];
-      chmod(dir.c_str(), kLocks[i]);
-    }
-  }
-  return dirs;
-}
+using test::MakeRandomTree;
+using test::TRandom;
+using test::TShape;
 
 // The first line where `got` and `want` differ, for a readable failure.
 std::string FirstDifference(const std::string& got, const std::string& want) {
@@ -171,23 +80,14 @@ int SameBytesForEveryTuning(const std::string& root) {
   return 0;
 }
 
-constexpr std::uint64_t kSeeds[] = {1, 2, 3, 20240517, 0xdecafbad, 77777};
 
 TEST(Walk, EveryTuningGivesTheBytesOfOneThread) {
-  for (const std::uint64_t seed : kSeeds) {
+  for (const std::uint64_t seed : test::TreeSeeds()) {
     TTempDir tmp;
     MakeRandomTree(tmp.prefix(), seed, TShape{});
     EXPECT_EQ(SameBytesForEveryTuning(tmp.prefix()), 0) << "seed " << seed;
     // Root reads every directory: the large one's files are all there.
     EXPECT_GT(Lines(Walk({tmp.prefix(), "", kAllKinds, 0, true}, kOneThread, 0).Str()).size(), TShape{}.large);
-  }
-}
-
-TEST(Walk, EveryTuningGivesTheBytesOfOneThreadToAUserWhoCannotReadEverything) {
-  for (const std::uint64_t seed : kSeeds) {
-    TTempDir tmp;
-    MakeRandomTree(tmp.prefix(), seed, TShape{});
-    EXPECT_EQ(test::RunUnprivileged(SameBytesForEveryTuning, tmp.prefix()), 0) << "seed " << seed;
   }
 }
 
@@ -224,11 +124,13 @@ TEST(Walk, EntriesDeletedWhileTheWalkRuns) {
   // after is missing; once the deletions are over, the threads' listing
   // equals one thread's. No time column: a directory's time changes as
   // entries leave it.
-  for (const std::uint64_t seed : kSeeds) {
+  for (const std::uint64_t seed : test::TreeSeeds()) {
     TTempDir tmp;
     const TShape shape{5, 4, 6, 3000, false, false};
     const std::vector<std::string> dirs = MakeRandomTree(tmp.prefix(), seed, shape);
-    const TListingOptions options{tmp.prefix(), "", kAllKinds, ocAbs | ocSize | ocAttr, true};
+    // No attributes either: deleting a read-only file on Windows takes
+    // clearing its attribute first.
+    const TListingOptions options{tmp.prefix(), "", kAllKinds, ocAbs | ocSize, true};
     const std::vector<std::string> before = Lines(Walk(options, kOneThread, 0).Str());
 
     // Some directories below the first level, but not the large one or those
@@ -237,17 +139,13 @@ TEST(Walk, EntriesDeletedWhileTheWalkRuns) {
     const std::string large = dirs.back();
     std::vector<std::string> doomed;
     for (const std::string& dir : dirs) {
-      const auto depth = std::count(dir.begin() + static_cast<std::ptrdiff_t>(tmp.prefix().size()), dir.end(), '/');
+      const auto depth = std::count(dir.begin() + static_cast<std::ptrdiff_t>(tmp.prefix().size()), dir.end(),
+                                    platform::kPathSeparator);
       if (depth >= 2 && !large.starts_with(dir) && rng.Below(3) == 0) doomed.push_back(dir);
     }
     std::thread remover([&] {
-      std::vector<std::string> names;
-      if (DIR* d = opendir(large.c_str())) {
-        while (const dirent* e = readdir(d)) names.emplace_back(e->d_name);
-        closedir(d);
-      }
-      for (const std::string& name : names) {
-        if (name != "." && name != ".." && rng.Below(2) == 0) unlink((large + name).c_str());
+      for (const std::string& name : test::EntryNames(large)) {
+        if (rng.Below(2) == 0) test::RemoveFile(large + name);
       }
       for (const std::string& dir : doomed) test::RemoveTree(dir);
     });

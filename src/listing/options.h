@@ -36,7 +36,7 @@ struct TListingOptions {
 // How a run shares its work out; the listing's bytes are the same whatever
 // it holds. Users have no say in it: a run takes the defaults.
 struct TListingTuning {
-  unsigned Threads = 0;  // threads that read directories; 0: one per core the process may run on
+  unsigned Threads = 0;  // threads that read directories; 0: the platform's choice (one per usable core on POSIX)
   std::size_t ReadBytes = std::size_t{256} << 10;  // names taken from a directory per read, per buffer
   std::size_t ChunkEntries = 1024;  // entries of a read whose facts one thread takes at a time
 };

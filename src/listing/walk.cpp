@@ -32,10 +32,12 @@ struct TVisited {
   const TVisited* parent;
 };
 
-// A directory found and queued, with the identity the facts of its entry gave.
+// A directory found and queued, with the identity the facts of its entry
+// gave and where it is when its prefix does not say it exactly.
 struct TFound {
   std::string prefix;
   std::optional<TDirId> expected;
+  std::string exact;
 };
 
 // The lines and the found directories of a stretch of one directory's entries.
@@ -140,7 +142,7 @@ class TWalk {
 TWalk::TWalk(const TListingOptions& options, const TListingTuning& tuning, std::int64_t utc_offset)
     : options_(options),
       utc_offset_(utc_offset),
-      threads_(tuning.Threads != 0 ? tuning.Threads : platform::UsableCores()),
+      threads_(tuning.Threads != 0 ? tuning.Threads : platform::ReadingThreads()),
       read_bytes_(tuning.ReadBytes),
       chunk_entries_(std::max<std::size_t>(tuning.ChunkEntries, 1)) {
   // What FormatEntry looks at: the columns, and the kinds the filter keeps out.
@@ -158,7 +160,7 @@ TWalk::TWalk(const TListingOptions& options, const TListingTuning& tuning, std::
 }
 
 TWalkText TWalk::Run() {
-  jobs_.emplace_back(TFound{options_.RootPrefix, std::nullopt}, nullptr);
+  jobs_.emplace_back(TFound{options_.RootPrefix, std::nullopt, {}}, nullptr);
   std::vector<std::unique_ptr<TWorker>> workers;
   for (unsigned i = 0; i < threads_; ++i) workers.push_back(std::make_unique<TWorker>(read_bytes_));
   std::vector<std::thread> threads;
@@ -322,7 +324,7 @@ void TWalk::ListEntries(const TDirectory& dir, std::span<const TDirEntry> entrie
       std::string child;
       child.reserve(prefix.size() + name.size() + 1);
       child.append(prefix).append(name).push_back(platform::kPathSeparator);
-      stretch.found.push_back({std::move(child), facts.leads_to});
+      stretch.found.push_back({std::move(child), facts.leads_to, dir.ExactPath(entries[i])});
     }
   }
 }
@@ -332,7 +334,7 @@ void TWalk::ListEntries(const TDirectory& dir, std::span<const TDirEntry> entrie
 // this one reads on into its other buffer.
 void TWalk::ReadDirectory(TJob& job, TWorker& w) {
   TDirectory& dir = w.dir;
-  if (!dir.Open(job.dir.prefix, job.dir.expected)) return;
+  if (!dir.Open(job.dir.prefix, job.dir.expected, job.dir.exact)) return;
   int current = 0;
   bool more = dir.Read(w.batches[current]);
   // The identity after the first read, which saw the directory's own ".".

@@ -35,7 +35,7 @@ class TWalkText {
 // RunListing writes them. A directory that cannot be read is skipped; one
 // that contains the directory it was found in keeps its line but is not
 // entered. The bytes are the same for any tuning: `tuning.Threads` threads
-// (0: one per usable core) read several pending directories at once and share
+// (0: the platform's choice) read several pending directories at once and share
 // the facts of a large directory's entries, and every directory's lines and
 // queued subdirectories are taken in the order of the pending list.
 // `utc_offset` is as for FormatEntry.

@@ -55,6 +55,8 @@ std::size_t TCodePage::CharLength(std::string_view text) const {
     case Kind::Utf8: return Utf8Length(text);
     case Kind::ShiftJis: return ShiftJisLength(text);
     case Kind::EucJp: return EucJpLength(text);
+    case Kind::LeadBytes:
+      return lead_bytes_[static_cast<unsigned char>(text[0])] && text.size() > 1 && text[1] != '\0' ? 2 : 1;
     case Kind::SingleByte: break;
   }
   return 1;
@@ -73,8 +75,9 @@ std::string_view TCodePage::LastChar(std::string_view text) const {
     if (CharLength(text.substr(start)) == text.size() - start) return text.substr(start);
     return text.substr(text.size() - 1);
   }
-  // Shift-JIS and EUC-JP trail bytes also occur as lead bytes, so only a walk
-  // from the start tells where the last character begins.
+  // Shift-JIS and EUC-JP trail bytes (and those of the other double-byte
+  // code pages) also occur as lead bytes, so only a walk from the start tells
+  // where the last character begins.
   std::size_t start = 0;
   for (std::size_t pos = 0; pos < text.size(); pos += CharLength(text.substr(pos))) start = pos;
   return text.substr(start);

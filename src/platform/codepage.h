@@ -1,6 +1,7 @@
 // Stepping through whole characters of the system's multi-byte code page.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <string_view>
 
@@ -12,9 +13,14 @@ namespace kestrum::platform {
 // only questions about the last character need real stepping.
 class TCodePage {
  public:
-  enum class Kind { SingleByte, Utf8, ShiftJis, EucJp };
+  // LeadBytes: a double-byte code page known by its lead bytes alone (the
+  // system's ANSI code page on Windows), stepped as the system steps it: a
+  // lead byte and the byte after it, whatever that is but NUL, make one
+  // character.
+  enum class Kind { SingleByte, Utf8, ShiftJis, EucJp, LeadBytes };
 
   explicit constexpr TCodePage(Kind kind) : kind_(kind) {}
+  explicit TCodePage(const std::bitset<256>& lead_bytes) : kind_(Kind::LeadBytes), lead_bytes_(lead_bytes) {}
 
   Kind kind() const { return kind_; }
 
@@ -27,10 +33,12 @@ class TCodePage {
 
  private:
   Kind kind_;
+  std::bitset<256> lead_bytes_;
 };
 
 // The code page of the current locale's character set (LC_CTYPE as set by
-// setlocale); decided on the first call and kept for the process.
+// setlocale; on Windows the system's ANSI code page); decided on the first
+// call and kept for the process.
 const TCodePage& CurrentCodePage();
 
 // The code page for a character set name such as "UTF-8", "SHIFT_JIS",

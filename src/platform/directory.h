@@ -95,12 +95,16 @@ class TNameBatch {
 // read has its name, its kind as the enumeration told it, size 0 and no time.
 // "." and ".." are yielded wherever the system reports them.
 //
+// On Windows the pattern is the system's own (prefix + "*.*", names matched
+// without regard to case), every fact comes with the name, "\" separates,
+// and names are the ANSI code page's bytes as the ANSI functions give them.
+//
 // Entries come either one by one with every fact (Next), or a batch of names
 // at a time (Read) whose facts are then read as wanted (Facts), by several
 // threads at once if need be.
 class TDirectory {
  public:
-  TDirectory() = default;
+  TDirectory();
   TDirectory(const TDirectory&) = delete;
   TDirectory& operator=(const TDirectory&) = delete;
   ~TDirectory();
@@ -108,26 +112,38 @@ class TDirectory {
   // Starts the enumeration for `prefix`, ending any earlier one; false when
   // the directory cannot be read. `expected` is the identity that the facts
   // of the entry leading to it gave; where the enumeration shows that the
-  // opened directory has it, Id() needs no further system call.
-  bool Open(std::string_view prefix, std::optional<TDirId> expected = std::nullopt);
+  // opened directory has it, Id() needs no further system call. `exact`, when
+  // not empty, is where the directory really is, as ExactPath gave it for the
+  // entry leading to it: it is read from there, `prefix` only names it.
+  bool Open(std::string_view prefix, std::optional<TDirId> expected = std::nullopt, std::string_view exact = {});
 
   // The next entry into `rec`, with every fact; false at the end or on any
   // failure.
   bool Next(TSearchRec& rec);
 
   // The next names into `batch`, replacing what it held; false at the end or
-  // on any failure. One system call per read, none to find the end on the
-  // file systems known to fill every read.
+  // on any failure. On POSIX systems one system call per read, none to find
+  // the end on the file systems known to fill every read.
   bool Read(TNameBatch& batch);
 
   // The facts of `entry` (one that Read gave since Open) into `rec` as
-  // `wanted` asks, the others left at their defaults. False when the entry
+  // `wanted` asks, the others left at their defaults (on Windows, where the
+  // enumeration tells every fact, all of them). False when the entry
   // vanished before its facts were read. When the facts read show a directory,
   // `leads_to` (if given) receives the identity of the directory the entry
-  // leads to, through a link too. Safe to call from several threads at once,
-  // and while Read fills another batch.
+  // leads to, through a link too (on Windows it is left alone: Id() tells).
+  // Safe to call from several threads at once, and while Read fills another
+  // batch.
   bool Facts(const TDirEntry& entry, TWantedFacts wanted, TSearchRec& rec,
              std::optional<TDirId>* leads_to = nullptr) const;
+
+  // For a directory entry that Read gave since Open: where the directory it
+  // leads to really is, for Open, when its prefix (this directory's prefix,
+  // the entry's name and the separator) does not say it exactly, as on
+  // Windows for a name that the ANSI code page lacks or a path too long for
+  // the ANSI functions; empty when the prefix says it. Safe to call from
+  // several threads at once, and while Read fills another batch.
+  std::string ExactPath(const TDirEntry& entry) const;
 
   // The identity of the directory actually opened: the expected one where
   // the directory's own "." entry, as a Read saw it, has the expected inode;
@@ -143,6 +159,9 @@ class TDirectory {
   void Close();
 
  private:
+  // What only one platform's enumeration keeps (defined in its source).
+  struct TOwn;
+
   bool FillsEveryRead();
 
   int fd_ = -1;
@@ -159,10 +178,17 @@ class TDirectory {
   std::size_t next_ = 0;
   // Per device seen: whether its file system fills every read.
   std::vector<std::pair<std::uint64_t, bool>> fills_;
+  std::unique_ptr<TOwn> own_;
 };
 
-// How many directories are worth reading at once: the cores this process
-// may run on (its CPU affinity), at least 1.
+// The cores this process may run on (its CPU affinity; on Windows its
+// affinity mask), at least 1.
 unsigned UsableCores();
+
+// How many directories are worth reading at once when a run does not say:
+// UsableCores() where facts cost a system call per entry (POSIX); 1 on
+// Windows, where the enumeration tells every fact and more threads only
+// made the walk slower (under Wine).
+unsigned ReadingThreads();
 
 }  // namespace kestrum::platform

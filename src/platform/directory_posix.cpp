@@ -20,6 +20,9 @@ namespace kestrum::platform {
 
 const char kPathSeparator = '/';
 
+// Nothing beyond the members every platform has.
+struct TDirectory::TOwn {};
+
 namespace {
 
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
@@ -143,6 +146,8 @@ bool FillsEveryRead(const struct statfs& fs) {
 TNameBatch::TNameBatch(std::size_t bytes)
     : capacity_(std::max(bytes, kMinBytes)), buffer_(new char[capacity_]) {}
 
+TDirectory::TDirectory() = default;
+
 TDirectory::~TDirectory() { Close(); }
 
 void TDirectory::Close() {
@@ -152,7 +157,7 @@ void TDirectory::Close() {
   next_ = 0;
 }
 
-bool TDirectory::Open(std::string_view prefix, std::optional<TDirId> expected) {
+bool TDirectory::Open(std::string_view prefix, std::optional<TDirId> expected, std::string_view /*exact*/) {
   Close();
   // The directory to open, and the beginning that names must have.
   std::string_view dir = prefix;
@@ -263,6 +268,9 @@ bool TDirectory::Facts(const TDirEntry& entry, TWantedFacts wanted, TSearchRec& 
   return true;
 }
 
+// A path's bytes are the directory's own: the prefix always says it.
+std::string TDirectory::ExactPath(const TDirEntry& /*entry*/) const { return {}; }
+
 bool TDirectory::Next(TSearchRec& rec) {
   if (fd_ < 0) return false;
   if (!batch_) batch_ = std::make_unique<TNameBatch>();
@@ -313,5 +321,7 @@ unsigned UsableCores() {
   }
   return 1;
 }
+
+unsigned ReadingThreads() { return UsableCores(); }
 
 }  // namespace kestrum::platform

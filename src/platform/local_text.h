@@ -1,5 +1,6 @@
-// Text of the locale's character set: path bytes to UTF-16 and back without
-// loss, and the program's own message texts in that set.
+// Text of the locale's character set (on Windows the system's ANSI code
+// page): path bytes to UTF-16 and back without loss, and the program's own
+// message texts in that set.
 #pragma once
 
 #include <string>
@@ -24,8 +25,9 @@ std::u16string DecodeLocal(std::string_view bytes);
 // becomes "?".
 std::string EncodeLocal(std::u16string_view text);
 
-// `utf8`, one of the program's own texts, in the locale's character set;
-// unchanged when the set lacks one of its characters.
-std::string MessageText(std::string_view utf8);
+// `text`, one of the program's own texts as the compiler wrote it (UTF-8; on
+// Windows code page 932), in the locale's character set (on Windows the ANSI
+// code page); unchanged when the set lacks one of its characters.
+std::string MessageText(std::string_view text);
 
 }  // namespace kestrum::platform

@@ -1,6 +1,7 @@
 // The listing's output file: created for this run alone, written in one piece.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,8 +16,9 @@ class TOutputFile {
   ~TOutputFile();
 
   // Opens `path` (relative to the current directory) for reading and writing,
-  // creating it or emptying it; while it stays open no other run may hold it.
-  // A regular file that its owner may not write is read-only, whoever runs.
+  // creating it or emptying it; while it stays open no other run may hold it
+  // (on Windows: nobody else may open it). A regular file that its owner may
+  // not write is read-only, whoever runs.
   // False, with an existing file left untouched where possible, when it cannot.
   // From then on a write past the process's file-size limit fails (Write
   // gives false) rather than ending the process.
@@ -29,7 +31,9 @@ class TOutputFile {
   void Close();
 
  private:
-  int fd_ = -1;
+  // The open file: its descriptor, or on Windows its HANDLE; -1 (which is
+  // also INVALID_HANDLE_VALUE) when none.
+  std::intptr_t file_ = -1;
 };
 
 }  // namespace kestrum::platform

@@ -17,8 +17,8 @@ namespace kestrum::platform {
 TOutputFile::~TOutputFile() { Close(); }
 
 void TOutputFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (file_ >= 0) ::close(static_cast<int>(file_));
+  file_ = -1;
 }
 
 bool TOutputFile::Create(const std::string& path) {
@@ -51,12 +51,13 @@ bool TOutputFile::Create(const std::string& path) {
     ::close(fd);
     return false;
   }
-  fd_ = fd;
+  file_ = fd;
   return true;
 }
 
 bool TOutputFile::Write(std::span<const std::string_view> pieces) {
-  if (fd_ < 0) return false;
+  if (file_ < 0) return false;
+  const int fd = static_cast<int>(file_);
   std::vector<iovec> iov;
   iov.reserve(std::min<std::size_t>(pieces.size(), IOV_MAX));
   std::size_t next = 0;
@@ -68,7 +69,7 @@ bool TOutputFile::Write(std::span<const std::string_view> pieces) {
       ++next;
     }
     if (iov.empty()) break;
-    const ssize_t n = ::writev(fd_, iov.data(), static_cast<int>(iov.size()));
+    const ssize_t n = ::writev(fd, iov.data(), static_cast<int>(iov.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;

@@ -8,7 +8,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -16,10 +18,16 @@
 
 #include <gtest/gtest.h>
 
+#include "listing/run_listing.h"
+#include "listing/walk.h"
+#include "random_tree.h"
 #include "test_support.h"
 
 namespace kestrum::platform {
 namespace {
+
+using test::Lines;
+using test::ReadFile;
 
 using test::MakeDir;
 using test::MakeLink;
@@ -424,6 +432,166 @@ TEST(Directory, UsableCoresFollowTheAffinity) {
   ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
   EXPECT_EQ(UsableCores(), 1u);
   ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+}
+
+
+// Runs of the walk on what only POSIX systems have: links, modes, FIFOs, paths
+// past PATH_MAX, users who may not read everything.
+class DirectoryWalk : public ::testing::Test {
+ protected:
+  // The tree walked, and a separate folder for the output.
+  TTempDir tree_;
+  TTempDir out_;
+  const std::string csv_ = out_ / "list.csv";
+};
+
+constexpr TSearchFilter kAllKinds = sfHide | sfSystem | sfDir | sfReadOnly;
+
+std::vector<std::string> List(const TListingOptions& options) {
+  RunListing(options);
+  return Lines(ReadFile(options.OutputPath));
+}
+
+TEST_F(DirectoryWalk, DirectoriesAreEnteredWhateverTheFilterLists) {
+  MakeDir(tree_ / ".hidden");
+  WriteFile(tree_ / ".hidden/visible", "");
+  WriteFile(tree_ / ".hidden/.dot", "");
+  MakeDir(tree_ / "sub");
+  WriteFile(tree_ / "sub/file", "");
+  const std::vector<std::string> no_hidden_dirs = List({tree_.prefix(), csv_, sfDir, ocAbs, true});
+  EXPECT_EQ(std::set<std::string>(no_hidden_dirs.begin(), no_hidden_dirs.end()),
+            (std::set<std::string>{tree_ / "sub", tree_ / "sub/file", tree_ / ".hidden/visible"}));
+  const std::vector<std::string> no_dirs = List({tree_.prefix(), csv_, sfHide, ocAbs, true});
+  EXPECT_EQ(std::set<std::string>(no_dirs.begin(), no_dirs.end()),
+            (std::set<std::string>{tree_ / "sub/file", tree_ / ".hidden/visible", tree_ / ".hidden/.dot"}));
+}
+
+TEST_F(DirectoryWalk, EveryColumnOfEveryKindByteForByte) {
+  setenv("TZ", "JST-9", 1);
+  MakeDir(tree_ / "my dir");
+  WriteFile(tree_ / "my dir/表 \"q\",1.txt", "12345");
+  WriteFile(tree_ / ".rc", "");
+  chmod((tree_ / ".rc").c_str(), 0400);
+  ASSERT_EQ(mkfifo((tree_ / "pipe").c_str(), 0644), 0);
+  const int big = open((tree_ / "big").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_EQ(ftruncate(big, 5000000000), 0);
+  close(big);
+  for (const char* name : {"my dir", "my dir/表 \"q\",1.txt", ".rc", "pipe", "big"}) {
+    test::SetMTime(tree_ / name, 1136041662);  // 2005-12-31 15:07:42 UTC
+  }
+  const std::string t = "\"2006/01/01 00:07\"";
+  std::vector<std::string> lines = List({tree_.prefix(), csv_, kAllKinds, ocAll, true});
+  std::sort(lines.begin(), lines.end());
+  const std::string p = tree_.prefix();
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "\"" + p + "my dir\"," + t + ",0,/Directory",
+                       "\"" + p + "my dir/表 \"\"q\"\",1.txt\"," + t + ",5,",
+                       p + ".rc," + t + ",0,/Hide/ReadOnly",
+                       p + "big," + t + ",5000000000,",
+                       p + "pipe," + t + ",0,/System",
+                   }));
+  unsetenv("TZ");
+}
+
+TEST_F(DirectoryWalk, LinkBackToAnAncestorIsListedButNotEntered) {
+  MakeDir(tree_ / "a");
+  WriteFile(tree_ / "a/f", "");
+  MakeLink("..", tree_ / "a/up");
+  MakeLink(".", tree_ / "a/here");
+  MakeDir(tree_ / "b");
+  MakeLink("../a", tree_ / "b/side");  // not an ancestor of b: followed
+  std::vector<std::string> lines = List({tree_.prefix(), csv_, sfDir, ocAbs, true});
+  std::sort(lines.begin(), lines.end());
+  const std::string p = tree_.prefix();
+  EXPECT_EQ(lines, (std::vector<std::string>{p + "a", p + "a/f", p + "a/here", p + "a/up", p + "b", p + "b/side",
+                                             p + "b/side/f", p + "b/side/here", p + "b/side/up"}));
+}
+
+TEST_F(DirectoryWalk, LinkToADirectoryThatHoldsTheRootIsListedButNotEntered) {
+  // The root is a folder with a sibling, inside folders up to "/".
+  const std::string root = tree_ / "root/";
+  MakeDir(root);
+  MakeDir(root + "b");
+  WriteFile(tree_ / "beside.txt", "");
+  MakeDir(tree_ / "sibling");
+  WriteFile(tree_ / "sibling/s.txt", "");
+  MakeLink("/", root + "b/slash");
+  MakeLink(tree_.prefix(), root + "b/parent");
+  MakeLink("../../sibling", root + "b/side");  // holds nothing of the root: followed
+  std::vector<std::string> lines = List({root, csv_, sfDir, ocAbs, true});
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{root + "b", root + "b/parent", root + "b/side", root + "b/side/s.txt",
+                                             root + "b/slash"}));
+}
+
+TEST_F(DirectoryWalk, PathsLongerThanTheSystemLimitAreListed) {
+  const std::string component(250, 'n');
+  std::string relative;
+  int fd = open(tree_.prefix().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  while (tree_.prefix().size() + relative.size() <= PATH_MAX + 500) {
+    ASSERT_EQ(mkdirat(fd, component.c_str(), 0755), 0);
+    const int next = openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY);
+    close(fd);
+    fd = next;
+    relative += component + "/";
+  }
+  const int file = openat(fd, "deep file", O_WRONLY | O_CREAT, 0644);
+  close(file);
+  close(fd);
+  const std::vector<std::string> lines = List({tree_.prefix(), csv_, sfDir, ocAbs, true});
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "\"" + tree_.prefix() + relative + "deep file\"");
+  EXPECT_GT(lines.back().size(), static_cast<std::size_t>(PATH_MAX));
+}
+
+int ListWithUnreadableDirectory(const std::string& prefix) {
+  // The closed directory has mode 0, so it is read-only too.
+  RunListing({prefix + "tree/", prefix + "out/list.csv", sfDir | sfReadOnly, 0, true});
+  std::vector<std::string> lines = Lines(ReadFile(prefix + "out/list.csv"));
+  std::sort(lines.begin(), lines.end());
+  return lines == std::vector<std::string>{"after", "closed", "open"} ? 0 : 1;
+}
+
+TEST_F(DirectoryWalk, DirectoryThatCannotBeReadKeepsItsLineAndLosesItsContents) {
+  TTempDir tmp;
+  MakeDir(tmp / "tree");
+  MakeDir(tmp / "tree/closed");
+  WriteFile(tmp / "tree/closed/secret", "");
+  chmod((tmp / "tree/closed").c_str(), 0);
+  MakeDir(tmp / "tree/open");
+  WriteFile(tmp / "tree/open/after", "");
+  MakeDir(tmp / "out");
+  chmod((tmp / "out").c_str(), 0777);
+  EXPECT_EQ(test::RunUnprivileged(ListWithUnreadableDirectory, tmp.prefix()), 0);
+}
+
+// 0 when several threads, tiny reads and tiny chunks give the bytes of one
+// thread on the random tree below `root`; else the number of the first
+// option set that does not.
+int SameBytesForSomeTunings(const std::string& root) {
+  const TListingOptions options[] = {
+      {root, "", kAllKinds, ocAll, true},
+      {root, "", sfHide | sfDir, ocAbs, true},
+      {root, "", sfHide | sfSystem | sfReadOnly, 0, true},
+  };
+  int which = 0;
+  for (const TListingOptions& o : options) {
+    ++which;
+    const std::string one = kestrum::Walk(o, {1, kestrum::TListingTuning{}.ReadBytes, 8}, 0).Str();
+    for (const kestrum::TListingTuning& tuning : {kestrum::TListingTuning{4, 1024, 8}, kestrum::TListingTuning{3, 4096, 1}}) {
+      if (kestrum::Walk(o, tuning, 0).Str() != one) return which;
+    }
+  }
+  return 0;
+}
+
+TEST_F(DirectoryWalk, EveryTuningGivesTheBytesOfOneThreadToAUserWhoCannotReadEverything) {
+  for (const std::uint64_t seed : test::TreeSeeds()) {
+    TTempDir tmp;
+    test::MakeRandomTree(tmp.prefix(), seed, test::TShape{});
+    EXPECT_EQ(test::RunUnprivileged(SameBytesForSomeTunings, tmp.prefix()), 0) << "seed " << seed;
+  }
 }
 
 }  // namespace

@@ -64,6 +64,8 @@ TTempDir::TTempDir() {
 
 TTempDir::~TTempDir() { RemoveTree(prefix_); }
 
+std::string TTempDir::operator/(std::string_view relative) const { return prefix_ + std::string(relative); }
+
 std::string SettingsFile(const TTempDir& config) { return config / "Halvorwick/Kestrum.conf"; }
 
 void StoreSettings(const TTempDir& config, std::string_view text) {
@@ -75,6 +77,25 @@ bool Exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
 }
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> EntryNames(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (const dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(d);
+  return names;
+}
+
+void RemoveFile(const std::string& path) { unlink(path.c_str()); }
 
 void RemoveTree(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

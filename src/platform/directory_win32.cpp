@@ -1,0 +1,323 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/directory.h"
+
+namespace kestrum::platform {
+
+const char kPathSeparator = '\\';
+
+namespace {
+
+// What a batch holds of one entry, just before its name: its facts, and how
+// many bytes of its exact (UTF-16) name come before them (0: none kept).
+struct TRecord {
+  std::uint32_t attr;
+  std::uint32_t exact_bytes;
+  std::uint64_t size;
+  std::int64_t time;
+};
+
+constexpr std::uint32_t kUsedAttributes = faReadOnly | faHidden | faSysFile | faDirectory;
+
+std::int64_t FileTimeValue(const FILETIME& t) {
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+}
+
+std::uint64_t SizeOf(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
+
+// `bytes` of the ANSI code page in UTF-16, as the ANSI functions take them.
+std::wstring Wide(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const int size = static_cast<int>(bytes.size());
+  const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+  std::wstring text(static_cast<std::size_t>(std::max(n, 0)), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, text.data(), n);
+  return text;
+}
+
+// `text` in the ANSI code page, as the ANSI functions give it; `exact` says
+// whether the code page had every character.
+std::string Ansi(std::wstring_view text, bool& exact) {
+  exact = true;
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const bool utf8 = GetACP() == CP_UTF8;
+  BOOL lacks = FALSE;
+  const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(std::max(n, 0)), '\0');
+  if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.data(), size, out.data(), n, nullptr, utf8 ? nullptr : &lacks);
+  exact = n > 0 && !lacks && Wide(out) == text;
+  return out;
+}
+
+// The directory part of a prefix: up to its last separator ("\" or "/",
+// stepped by whole characters), or its drive ("C:"); empty for a bare name.
+std::string_view DirectoryPart(std::string_view prefix) {
+  const TCodePage& page = CurrentCodePage();
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < prefix.size(); i += page.CharLength(prefix.substr(i))) {
+    if (prefix[i] == '\\' || prefix[i] == '/') end = i + 1;
+  }
+  if (end == 0 && prefix.size() >= 2 && prefix[1] == ':') end = 2;
+  return prefix.substr(0, end);
+}
+
+// The full path of the directory `dir` (a prefix's directory part) for the
+// wide functions, past their usual length limit: "\\?\" form, ending in "\".
+std::wstring LongPath(std::string_view dir) {
+  std::wstring relative = Wide(dir);
+  if (relative.empty() || relative.back() == L':') relative += L'.';
+  if (relative.starts_with(L"\\\\?\\")) {
+    if (relative.back() != L'\\') relative += L'\\';
+    return relative;
+  }
+  const DWORD n = GetFullPathNameW(relative.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return {};
+  std::wstring full(n, L'\0');
+  const DWORD got = GetFullPathNameW(relative.c_str(), n, full.data(), nullptr);
+  if (got == 0 || got >= n) return {};
+  full.resize(got);
+  if (full.back() != L'\\') full += L'\\';
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+// The identity of the directory at `path` (a "\\?\" path); nothing when it
+// cannot be opened.
+std::optional<TDirId> IdOfPath(std::wstring path) {
+  // A volume's root keeps its "\", any other directory loses it.
+  if (path.size() > 7 && path.back() == L'\\') path.pop_back();
+  const HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = GetFileInformationByHandle(h, &info);
+  CloseHandle(h);
+  if (!ok) return std::nullopt;
+  return TDirId{info.dwVolumeSerialNumber, SizeOf(info.nFileIndexHigh, info.nFileIndexLow)};
+}
+
+// The path of the directory that the system reached for `path`, in "\\?\" form.
+std::wstring FinalPath(const std::wstring& path) {
+  std::wstring open = path;
+  if (open.size() > 7 && open.back() == L'\\') open.pop_back();
+  const HANDLE h = CreateFileW(open.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  std::wstring final(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()), VOLUME_NAME_DOS);
+  if (n >= final.size()) {
+    final.resize(n + 1);
+    n = GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()), VOLUME_NAME_DOS);
+  }
+  CloseHandle(h);
+  if (n == 0 || n >= final.size()) return {};
+  final.resize(n);
+  return final;
+}
+
+}  // namespace
+
+// The open search and the entry it gave that the last batch had no room for.
+struct TDirectory::TOwn {
+  HANDLE find = INVALID_HANDLE_VALUE;
+  bool by_path = false;       // read by its "\\?\" path, not by the prefix's pattern
+  bool held = false;          // the next entry is ready for a batch
+  std::wstring dir;           // the directory, "\\?\" form, ending in "\"
+  WIN32_FIND_DATAW found{};
+  // The next entry, as a batch takes it.
+  std::string name;
+  std::wstring exact;  // for a directory whose prefix would not say it
+  TRecord record{};
+
+  // Makes the entry the search found last the next one: its name as the
+  // ANSI functions give it, and for a directory its exact name where that
+  // name (or the path to it) would not lead back to it.
+  void Hold() {
+    bool exact_name = true;
+    name = Ansi(found.cFileName, exact_name);
+    const DWORD attr = found.dwFileAttributes;
+    record.attr = attr & kUsedAttributes;
+    record.size = (attr & FILE_ATTRIBUTE_DIRECTORY) ? 0 : SizeOf(found.nFileSizeHigh, found.nFileSizeLow);
+    record.time = FileTimeValue(found.ftLastWriteTime);
+    exact.clear();
+    if ((attr & FILE_ATTRIBUTE_DIRECTORY) && (by_path || !exact_name)) exact = found.cFileName;
+    held = true;
+  }
+
+  bool FindNext() {
+    if (!FindNextFileW(find, &found)) return false;
+    Hold();
+    return true;
+  }
+};
+
+// The longest an entry takes in a batch: an exact name of 259 UTF-16 units,
+// its facts, and the same name in the code page (two bytes a character at
+// most) with its NUL.
+constexpr std::size_t kLongestEntry = MAX_PATH * sizeof(wchar_t) + sizeof(TRecord) + 2 * MAX_PATH + 1;
+
+TNameBatch::TNameBatch(std::size_t bytes)
+    : capacity_(std::max({bytes, kMinBytes, kLongestEntry})), buffer_(new char[capacity_]) {}
+
+TDirectory::TDirectory() = default;
+
+TDirectory::~TDirectory() { Close(); }
+
+void TDirectory::Close() {
+  if (own_ && own_->find != INVALID_HANDLE_VALUE) FindClose(own_->find);
+  if (own_) own_->find = INVALID_HANDLE_VALUE;
+  if (batch_) batch_->entries_.clear();
+  next_ = 0;
+}
+
+// As FindFirstFileA and FindNextFileA do: prefix + "*.*" (the system's own
+// pattern) taken into UTF-16 by the ANSI code page, for the wide functions,
+// and each name they find back into the code page. Done here, so that a name
+// that does not come back as itself (a character the code page lacks: "?" or
+// a look-alike) is known, and its directory is read by its exact name. A
+// pattern past the ANSI functions' limit, or a directory known by its exact
+// path, is searched by its "\\?\" path.
+bool TDirectory::Open(std::string_view prefix, std::optional<TDirId> expected, std::string_view exact) {
+  Close();
+  if (!own_) own_ = std::make_unique<TOwn>();
+  TOwn& own = *own_;
+  own = TOwn{};
+  at_end_ = false;
+  id_known_ = false;
+  expected_ = expected;
+  path_.assign(prefix);
+  if (prefix.find('\0') != std::string_view::npos) return false;
+  std::wstring pattern;
+  if (!exact.empty()) {
+    own.dir.assign(reinterpret_cast<const wchar_t*>(exact.data()), exact.size() / sizeof(wchar_t));
+    own.by_path = true;
+    pattern = own.dir + L"*";
+  } else {
+    const std::string_view dir = DirectoryPart(prefix);
+    own.dir = LongPath(dir);
+    const std::wstring filter = Wide(prefix.substr(dir.size()));
+    // The full pattern's length decides, as it does for the ANSI functions.
+    const std::size_t full = own.dir.size() - std::min<std::size_t>(own.dir.size(), 4) + filter.size() + 3;
+    if (own.dir.empty() || full < MAX_PATH) {
+      pattern = Wide(std::string(prefix) + "*.*");
+    } else {
+      own.by_path = true;
+      pattern = own.dir + filter + L"*";
+    }
+  }
+  own.find = FindFirstFileW(pattern.c_str(), &own.found);
+  if (own.find == INVALID_HANDLE_VALUE) return false;
+  own.Hold();
+  return true;
+}
+
+TDirId TDirectory::Id() {
+  if (!id_known_ && own_ && own_->find != INVALID_HANDLE_VALUE) {
+    id_ = IdOfPath(own_->dir).value_or(TDirId{});
+    id_known_ = true;
+  }
+  return id_;
+}
+
+bool TDirectory::Read(TNameBatch& batch) {
+  batch.entries_.clear();
+  if (!own_ || own_->find == INVALID_HANDLE_VALUE) return false;
+  TOwn& own = *own_;
+  char* const buffer = batch.buffer_.get();
+  std::size_t used = 0;
+  while (!at_end_) {
+    if (!own.held && !own.FindNext()) {
+      at_end_ = true;
+      break;
+    }
+    const std::size_t exact_bytes = own.exact.size() * sizeof(wchar_t);
+    const std::size_t need = exact_bytes + sizeof(TRecord) + own.name.size() + 1;
+    if (batch.capacity_ - used < need) break;
+    char* out = buffer + used;
+    if (exact_bytes != 0) std::memcpy(out, own.exact.data(), exact_bytes);
+    out += exact_bytes;
+    own.record.exact_bytes = static_cast<std::uint32_t>(exact_bytes);
+    std::memcpy(out, &own.record, sizeof(TRecord));
+    out += sizeof(TRecord);
+    if (!own.name.empty()) std::memcpy(out, own.name.data(), own.name.size());
+    out[own.name.size()] = '\0';
+    const TEntryKind kind = (own.record.attr & faDirectory) ? TEntryKind::kDirectory : TEntryKind::kFile;
+    batch.entries_.push_back({std::string_view(out, own.name.size()), kind});
+    used += need;
+    own.held = false;
+  }
+  return !batch.entries_.empty();
+}
+
+bool TDirectory::Facts(const TDirEntry& entry, TWantedFacts /*wanted*/, TSearchRec& rec,
+                       std::optional<TDirId>* /*leads_to*/) const {
+  TRecord record;
+  std::memcpy(&record, entry.Name.data() - sizeof(TRecord), sizeof(TRecord));
+  rec = TSearchRec{};
+  rec.Name = entry.Name;
+  rec.Attr = record.attr;
+  rec.Size = record.size;
+  rec.ftLastWriteTime = record.time;
+  return true;
+}
+
+std::string TDirectory::ExactPath(const TDirEntry& entry) const {
+  TRecord record;
+  std::memcpy(&record, entry.Name.data() - sizeof(TRecord), sizeof(TRecord));
+  if (record.exact_bytes == 0 || !own_) return {};
+  const char* const name = entry.Name.data() - sizeof(TRecord) - record.exact_bytes;
+  std::wstring path = own_->dir;
+  const std::size_t at = path.size();
+  path.resize(at + record.exact_bytes / sizeof(wchar_t));
+  std::memcpy(path.data() + at, name, record.exact_bytes);
+  path += L'\\';
+  return std::string(reinterpret_cast<const char*>(path.data()), path.size() * sizeof(wchar_t));
+}
+
+bool TDirectory::Next(TSearchRec& rec) {
+  if (!own_ || own_->find == INVALID_HANDLE_VALUE) return false;
+  if (!batch_) batch_ = std::make_unique<TNameBatch>();
+  while (true) {
+    const std::span<const TDirEntry> entries = batch_->Entries();
+    if (next_ < entries.size()) return Facts(entries[next_++], TWantedFacts::kAll, rec);
+    next_ = 0;
+    if (!Read(*batch_)) return false;
+  }
+}
+
+// The directories above the one the system reached, up to its volume's root.
+std::vector<TDirId> TDirectory::Ancestors() {
+  std::vector<TDirId> ids;
+  if (!own_ || own_->find == INVALID_HANDLE_VALUE) return ids;
+  std::wstring path = FinalPath(own_->dir);
+  while (true) {
+    while (!path.empty() && path.back() == L'\\') path.pop_back();
+    const std::size_t cut = path.rfind(L'\\');
+    // "\\?\C:" is the last: its root is the final ancestor.
+    if (cut == std::wstring::npos || cut < 4) break;
+    path.resize(cut + 1);
+    if (const std::optional<TDirId> id = IdOfPath(path)) ids.push_back(*id);
+    if (path.size() <= 7) break;
+  }
+  return ids;
+}
+
+unsigned UsableCores() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return 1;
+  return std::max(static_cast<unsigned>(std::popcount(process)), 1u);
+}
+
+unsigned ReadingThreads() { return 1; }
+
+}  // namespace kestrum::platform

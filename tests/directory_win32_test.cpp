@@ -1,0 +1,334 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "listing/run_listing.h"
+#include "platform/directory.h"
+#include "test_support.h"
+
+namespace kestrum::platform {
+namespace {
+
+using test::Lines;
+using test::MakeDir;
+using test::ReadFile;
+using test::SetAttributes;
+using test::TTempDir;
+using test::WriteFile;
+
+// The tests run with code page 932: 表 is 0x95 0x5C, its trail byte a backslash.
+const std::string kHyo = "\x95\x5c";
+
+struct TFacts {
+  std::uint32_t attr;
+  std::uint64_t size;
+  std::int64_t time;
+  friend bool operator==(const TFacts&, const TFacts&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const TFacts& f) {
+  return os << "{attr " << f.attr << ", size " << f.size << ", time " << f.time << "}";
+}
+
+// Every entry of the enumeration for `prefix`, by name.
+std::map<std::string, TFacts> Entries(const std::string& prefix) {
+  std::map<std::string, TFacts> entries;
+  TDirectory dir;
+  if (!dir.Open(prefix)) return entries;
+  TSearchRec rec;
+  while (dir.Next(rec)) entries[std::string(rec.Name)] = {rec.Attr, rec.Size, rec.ftLastWriteTime};
+  return entries;
+}
+
+std::set<std::string> Names(const std::string& prefix) {
+  std::set<std::string> names;
+  for (const auto& [name, facts] : Entries(prefix)) names.insert(name);
+  return names;
+}
+
+constexpr std::int64_t FileTime(long long unix_seconds) { return unix_seconds * 10000000 + kUnixEpochFileTime; }
+
+std::wstring Wide(const std::string& ansi) {
+  std::wstring wide(ansi.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), static_cast<int>(wide.size()))));
+  return wide;
+}
+
+// Makes the directory `path` (UTF-16, "\\?\" form where long).
+void MakeDirW(const std::wstring& path) { ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr)) << GetLastError(); }
+
+void WriteFileW(const std::wstring& path) {
+  const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+  CloseHandle(h);
+}
+
+std::vector<std::string> List(const kestrum::TListingOptions& options) {
+  kestrum::RunListing(options);
+  return Lines(ReadFile(options.OutputPath));
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> lines) {
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+TEST(DirectoryWin32, FactsAsTheSystemGivesThem) {
+  TTempDir tmp;
+  WriteFile(tmp / "file", "12345");
+  WriteFile(tmp / "hidden", "");
+  WriteFile(tmp / "system", "ab");
+  WriteFile(tmp / "readonly", "abc");
+  WriteFile(tmp / "all", "");
+  MakeDir(tmp / "dir");
+  MakeDir(tmp / "hidden-dir");
+  for (const char* name : {"file", "hidden", "system", "readonly", "all", "dir", "hidden-dir"}) {
+    test::SetMTime(tmp / name, 1136073600);
+  }
+  // Archive and the like are left out of Attr.
+  SetAttributes(tmp / "file", FILE_ATTRIBUTE_ARCHIVE);
+  SetAttributes(tmp / "hidden", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+  SetAttributes(tmp / "system", FILE_ATTRIBUTE_SYSTEM);
+  SetAttributes(tmp / "readonly", FILE_ATTRIBUTE_READONLY);
+  SetAttributes(tmp / "all", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  SetAttributes(tmp / "hidden-dir", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY);
+
+  const std::int64_t t = FileTime(1136073600);
+  std::map<std::string, TFacts> entries = Entries(tmp.prefix());
+  // "." and ".." as the system reports them: directories, their times its own.
+  ASSERT_TRUE(entries.contains(".") && entries.contains(".."));
+  EXPECT_EQ(entries["."].attr & faDirectory, faDirectory);
+  EXPECT_EQ(entries[".."].attr & faDirectory, faDirectory);
+  entries.erase(".");
+  entries.erase("..");
+  const std::map<std::string, TFacts> expected = {
+      {"file", {0, 5, t}},
+      {"hidden", {faHidden, 0, t}},
+      {"system", {faSysFile, 2, t}},
+      {"readonly", {faReadOnly, 3, t}},
+      {"all", {faReadOnly | faHidden | faSysFile, 0, t}},
+      {"dir", {faDirectory, 0, t}},
+      {"hidden-dir", {faHidden | faDirectory, 0, t}},
+  };
+  EXPECT_EQ(entries, expected);
+}
+
+TEST(DirectoryWin32, SizeHasAll64Bits) {
+  TTempDir tmp;
+  const std::string path = tmp / "big";
+  const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER at{};
+  at.QuadPart = 5000000000;
+  ASSERT_TRUE(SetFilePointerEx(h, at, nullptr, FILE_BEGIN));
+  ASSERT_TRUE(SetEndOfFile(h));
+  CloseHandle(h);
+  EXPECT_EQ(Entries(tmp.prefix())["big"].size, 5000000000u);
+}
+
+TEST(DirectoryWin32, JapaneseNamesComeAsTheCodePagesBytes) {
+  TTempDir tmp;
+  MakeDir(tmp / "表");
+  WriteFile(tmp / "表/中.txt", "");
+  WriteFile(tmp / "表.txt", "");
+  WriteFile(tmp / "ｶﾅ", "");
+  EXPECT_EQ(Names(tmp.prefix()), (std::set<std::string>{".", "..", kHyo, kHyo + ".txt", "\xb6\xc5"}));
+  EXPECT_EQ(Names(tmp / "表\\"), (std::set<std::string>{".", "..", "\x92\x86.txt"}));
+}
+
+TEST(DirectoryWin32, PrefixWithoutSeparatorSelectsNamesBeginningWithItsLastComponentInAnyCase) {
+  TTempDir tmp;
+  for (const char* name : {"apple", "APRICOT", "banana", "Apex", "表紙", "表.txt"}) WriteFile(tmp / name, "");
+  MakeDir(tmp / "ap");
+  MakeDir(tmp / "表");
+  WriteFile(tmp / "ap/inside", "");
+  WriteFile(tmp / "表/inside", "");
+  struct TCase {
+    std::string prefix;
+    std::set<std::string> names;
+  };
+  const TCase cases[] = {
+      {tmp / "ap", {"apple", "APRICOT", "Apex", "ap"}},
+      {tmp / "AP", {"apple", "APRICOT", "Apex", "ap"}},
+      {tmp / "ap\\", {".", "..", "inside"}},
+      // 表 as the last component: its trail byte is no separator.
+      {tmp / "表", {kHyo + "\x8e\x86", kHyo + ".txt", kHyo}},
+      {tmp / "表\\", {".", "..", "inside"}},
+      {tmp / "zzz", {}},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(Names(c.prefix), c.names) << c.prefix;
+}
+
+TEST(DirectoryWin32, PrefixOfADirectoryEndingIn0x5CWalksIt) {
+  TTempDir tree;
+  TTempDir out;
+  MakeDir(tree / "表");
+  MakeDir(tree / "表/表");
+  WriteFile(tree / "表/表/a.txt", "");
+  WriteFile(tree / "表/b.txt", "");
+  const std::string p = tree.prefix();
+  EXPECT_EQ(Sorted(List({p + kHyo + "\\", out / "l.csv", kestrum::sfDir, kestrum::ocAbs, true})),
+            Sorted({p + kHyo + "\\" + kHyo, p + kHyo + "\\b.txt", p + kHyo + "\\" + kHyo + "\\a.txt"}));
+  // Without its "\": the entries of the parent that begin with 表, run
+  // together with the prefix; the queued "表表\" does not exist.
+  EXPECT_EQ(List({p + kHyo, out / "l.csv", kestrum::sfDir, kestrum::ocAbs, true}),
+            (std::vector<std::string>{p + kHyo + kHyo}));
+}
+
+TEST(DirectoryWin32, DriveRootHasNoDotEntries) {
+  const std::set<std::string> names = Names("C:\\");
+  EXPECT_FALSE(names.empty());
+  EXPECT_FALSE(names.contains("."));
+  EXPECT_FALSE(names.contains(".."));
+}
+
+TEST(DirectoryWin32, MissingDirectoryOrFileCannotBeOpened) {
+  TTempDir tmp;
+  WriteFile(tmp / "file", "x");
+  TDirectory dir;
+  EXPECT_FALSE(dir.Open(tmp / "missing\\"));
+  EXPECT_FALSE(dir.Open(tmp / "file\\"));
+  EXPECT_FALSE(dir.Open(tmp / "zzz"));
+  TSearchRec rec;
+  EXPECT_FALSE(dir.Next(rec));
+}
+
+TEST(DirectoryWin32, PathsPastTheAnsiLimitAreWalked) {
+  TTempDir tree;
+  TTempDir out;
+  const std::string component(60, 'n');
+  std::string relative;
+  std::wstring wide = L"\\\\?\\" + Wide(tree.prefix());
+  while (tree.prefix().size() + relative.size() <= 2 * MAX_PATH) {
+    relative += component + "\\";
+    wide += Wide(component) + L"\\";
+    MakeDirW(wide);
+  }
+  WriteFileW(wide + L"deep file");
+  const std::vector<std::string> lines = List({tree.prefix(), out / "l.csv", kestrum::sfDir, kestrum::ocAbs, true});
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "\"" + tree.prefix() + relative + "deep file\"");
+  // The deep directory also opens by its long prefix on its own.
+  EXPECT_EQ(Names(tree.prefix() + relative), (std::set<std::string>{".", "..", "deep file"}));
+}
+
+TEST(DirectoryWin32, DirectoriesNamedOutsideTheCodePageAreWalked) {
+  TTempDir tree;
+  TTempDir out;
+  // A snowman and a hangul syllable are not in code page 932: both names
+  // come from the ANSI functions as "a?", and each directory is read once.
+  const std::wstring root = Wide(tree.prefix());
+  MakeDirW(root + L"a\u2603");
+  WriteFileW(root + L"a\u2603\\snow.txt");
+  MakeDirW(root + L"a\uAC00");
+  WriteFileW(root + L"a\uAC00\\hangul.txt");
+  MakeDirW(root + L"a\uAC00\\inner");
+  WriteFileW(root + L"a\uAC00\\inner\\deeper.txt");
+  // "é" comes from the ANSI functions as its look-alike "e", the name of
+  // another directory here: each is read by its own name.
+  MakeDirW(root + L"caf\u00e9");
+  WriteFileW(root + L"caf\u00e9\\accent.txt");
+  MakeDirW(root + L"cafe");
+  WriteFileW(root + L"cafe\\plain.txt");
+  const std::string p = tree.prefix();
+  EXPECT_EQ(Sorted(List({p, out / "l.csv", kestrum::sfDir, kestrum::ocAbs, true})),
+            Sorted({p + "a?", p + "a?", p + "a?\\inner", p + "a?\\inner\\deeper.txt", p + "a?\\snow.txt",
+                    p + "a?\\hangul.txt", p + "cafe", p + "cafe", p + "cafe\\accent.txt", p + "cafe\\plain.txt"}));
+}
+
+TEST(DirectoryWin32, IdentityIsTheDirectorysWhateverThePath) {
+  TTempDir tmp;
+  MakeDir(tmp / "real");
+  MakeDir(tmp / "other");
+  const auto id = [](const std::string& prefix) {
+    TDirectory dir;
+    EXPECT_TRUE(dir.Open(prefix)) << prefix;
+    return dir.Id();
+  };
+  EXPECT_EQ(id(tmp / "real\\"), id(tmp / "REAL\\"));
+  EXPECT_EQ(id(tmp / "real\\"), id(tmp / "other\\..\\real\\"));
+  EXPECT_NE(id(tmp / "real\\"), id(tmp / "other\\"));
+  // The directories above one are its ancestors, up to the drive's root.
+  TDirectory dir;
+  ASSERT_TRUE(dir.Open(tmp / "real\\"));
+  const std::vector<TDirId> above = dir.Ancestors();
+  ASSERT_FALSE(above.empty());
+  EXPECT_EQ(above.front(), id(tmp.prefix()));
+  EXPECT_EQ(above.back(), id(tmp.prefix().substr(0, 3)));
+}
+
+// Under Wine, runs the Linux program `program` with `args` in `folder` and
+// waits, at most ten seconds, until `done` holds (Wine starts a Linux
+// program but cannot wait for it). False elsewhere, or when `done` never held.
+template <typename TDone>
+bool RunLinuxProgram(const std::string& folder, const std::string& program, std::string args, TDone done) {
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  if (ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr) return false;
+  const std::string exe = "Z:" + program;
+  std::string command = program + " " + args;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                      &process)) {
+    return false;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  for (int i = 0; i < 1000 && !done(); ++i) Sleep(10);
+  return done();
+}
+
+// Makes `name` in `folder` a link to the directory `target` (relative to
+// `folder`, "/" between its names): through the system where it makes links;
+// under Wine, which makes none, as a link of the Linux file system below it.
+bool MakeDirectoryLink(const std::string& folder, const std::string& target, const std::string& name) {
+  const std::string path = folder + name;
+  std::string windows_target = target;
+  std::replace(windows_target.begin(), windows_target.end(), '/', '\\');
+  if (CreateSymbolicLinkA(path.c_str(), windows_target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) && test::Exists(path)) {
+    return true;
+  }
+  return RunLinuxProgram(folder, "/bin/ln", "-s " + target + " " + name, [&] { return test::Exists(path); });
+}
+
+TEST(DirectoryWin32, LinkBackToAnAncestorIsListedButNotEntered) {
+  TTempDir tree;
+  TTempDir out;
+  MakeDir(tree / "a");
+  WriteFile(tree / "a/f", "");
+  MakeDir(tree / "b");
+  if (!MakeDirectoryLink(tree / "a\\", "..", "up") || !MakeDirectoryLink(tree / "a\\", ".", "here") ||
+      !MakeDirectoryLink(tree / "b\\", "../a", "side")) {  // not an ancestor of b: followed
+    GTEST_SKIP() << "no directory links made here";
+  }
+  const std::string p = tree.prefix();
+  EXPECT_EQ(Sorted(List({p, out / "l.csv", kestrum::sfDir, kestrum::ocAbs, true})),
+            Sorted({p + "a", p + "a\\f", p + "a\\here", p + "a\\up", p + "b", p + "b\\side", p + "b\\side\\f",
+                    p + "b\\side\\here", p + "b\\side\\up"}));
+  // Wine cannot remove a Linux link to a directory: Linux does it.
+  if (!RemoveDirectoryA((tree / "a/up").c_str())) {
+    RunLinuxProgram(tree.prefix(), "/bin/rm", "a/up a/here b/side", [&] { return !test::Exists(tree / "b/side"); });
+  }
+}
+
+TEST(DirectoryWin32, UsableCoresFollowTheAffinityMask) {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+  EXPECT_EQ(UsableCores(), static_cast<unsigned>(std::popcount(process)));
+  const DWORD_PTR first = process & (~process + 1);
+  ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), first));
+  EXPECT_EQ(UsableCores(), 1u);
+  ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), process));
+}
+
+}  // namespace
+}  // namespace kestrum::platform

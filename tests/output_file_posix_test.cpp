@@ -1,0 +1,109 @@
+#include "platform/output_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "listing/errors.h"
+#include "listing/run_listing.h"
+#include "test_support.h"
+
+namespace kestrum {
+namespace {
+
+using test::Lines;
+using test::ReadFile;
+using test::TTempDir;
+using test::WriteFile;
+
+constexpr TSearchFilter kAllKinds = sfHide | sfSystem | sfDir | sfReadOnly;
+
+std::vector<std::string> List(const TListingOptions& options) {
+  RunListing(options);
+  return Lines(ReadFile(options.OutputPath));
+}
+
+// The output file of runs, where only POSIX systems tell what is wrong with
+// it: locks, modes for root too, the file-size limit, a full device.
+class OutputFile : public ::testing::Test {
+ protected:
+  // The tree walked, and a separate folder for the output.
+  TTempDir tree_;
+  TTempDir out_;
+  const std::string csv_ = out_ / "list.csv";
+};
+
+TEST_F(OutputFile, OutputHeldByAnotherRunIsLeftAlone) {
+  WriteFile(csv_, "first run's listing\r\n");
+  const int holder = open(csv_.c_str(), O_RDWR);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  EXPECT_THROW(RunListing({tree_.prefix(), csv_, 0, 0, false}), EFCreateError);
+  EXPECT_EQ(ReadFile(csv_), "first run's listing\r\n");
+  close(holder);
+  WriteFile(tree_ / "x", "");
+  EXPECT_EQ(List({tree_.prefix(), csv_, 0, 0, false}), std::vector<std::string>{"x"});
+}
+
+// Makes `prefix`ro.csv read-only and runs into it: 0 when the run fails and
+// the file keeps its content.
+int RunIntoReadOnlyFile(const std::string& prefix) {
+  const std::string csv = prefix + "ro.csv";
+  WriteFile(csv, "keep\r\n");
+  if (chmod(csv.c_str(), 0464) != 0) return 2;  // others may write: the owner's bit decides
+  try {
+    RunListing({prefix, csv, kAllKinds, 0, false});
+    return 1;
+  } catch (const EFCreateError& e) {
+    return std::string(e.what()) == "ファイル " + csv + " を作成できません" && ReadFile(csv) == "keep\r\n" ? 0 : 3;
+  }
+}
+
+TEST_F(OutputFile, ReadOnlyOutputStaysAsItIsForEveryUser) {
+  // Whoever runs the tests (root in CI), then a user who is not root.
+  EXPECT_EQ(RunIntoReadOnlyFile(tree_ / "own-"), 0);
+  chmod(out_.prefix().c_str(), 0777);
+  EXPECT_EQ(test::RunUnprivileged(RunIntoReadOnlyFile, out_ / "other-"), 0);
+  // A file that only its group may not write is not read-only.
+  WriteFile(csv_, "old");
+  chmod(csv_.c_str(), 0644);
+  EXPECT_EQ(List({tree_.prefix(), csv_, kAllKinds, 0, false}).size(), 1u);
+}
+
+TEST_F(OutputFile, FileSizeLimitFailsTheWrite) {
+  for (int i = 0; i < 40; ++i) WriteFile(tree_ / ("file" + std::to_string(i)), "");
+  rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limited = saved;
+  limited.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  std::string failure;
+  try {
+    RunListing({tree_.prefix(), csv_, kAllKinds, 0, false});
+  } catch (const EWriteError& e) {
+    failure = e.what();
+  }
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  EXPECT_EQ(failure, "ストリームへの書き込みエラー");
+  EXPECT_EQ(ReadFile(csv_).size(), 100u);
+}
+
+TEST_F(OutputFile, TextThatCannotBeWrittenFails) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  WriteFile(tree_ / "x", "");
+  try {
+    RunListing({tree_.prefix(), "/dev/full", 0, 0, false});
+    ADD_FAILURE() << "writing to /dev/full succeeded";
+  } catch (const EWriteError& e) {
+    EXPECT_EQ(std::string(e.what()), "ストリームへの書き込みエラー");
+  }
+}
+
+}  // namespace
+}  // namespace kestrum

@@ -1,0 +1,189 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace kestrum::test {
+namespace {
+
+std::string LastError() { return " (error " + std::to_string(GetLastError()) + ")"; }
+
+// The path in UTF-16 in "\\?\" form, so that no depth is too deep.
+std::wstring LongWide(const std::string& path) {
+  const int n = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  std::wstring full(size, L'\0');
+  full.resize(GetFullPathNameW(wide.c_str(), size, full.data(), nullptr));
+  while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+  return L"\\\\?\\" + full;
+}
+
+// The identity of the directory at `path`; none when it cannot be opened.
+std::pair<DWORD, unsigned long long> DirectoryId(const std::wstring& path) {
+  const HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (h == INVALID_HANDLE_VALUE) return {};
+  GetFileInformationByHandle(h, &info);
+  CloseHandle(h);
+  return {info.dwVolumeSerialNumber, (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// Removes the file or tree at `path` ("\\?\" form), read-only ones too;
+// a directory that `above` (those it lies in) already holds is a link back
+// and is not entered.
+void RemoveWide(const std::wstring& path, std::vector<std::pair<DWORD, unsigned long long>>& above) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    DeleteFileW(path.c_str());
+    return;
+  }
+  if (RemoveDirectoryW(path.c_str())) return;  // empty, or a link the system removes
+  const auto id = DirectoryId(path);
+  if (std::find(above.begin(), above.end(), id) != above.end()) return;
+  above.push_back(id);
+  WIN32_FIND_DATAW data{};
+  const HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = data.cFileName;
+      if (name != L"." && name != L"..") RemoveWide(path + L"\\" + name, above);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+  }
+  above.pop_back();
+  RemoveDirectoryW(path.c_str());
+}
+
+}  // namespace
+
+TTempDir::TTempDir() {
+  char base[MAX_PATH + 1];
+  const DWORD n = GetTempPathA(sizeof base, base);
+  if (n == 0 || n > MAX_PATH) ADD_FAILURE() << "GetTempPathA" << LastError();
+  static unsigned serial = 0;
+  for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+    const std::string path = std::string(base) + "kestrum-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+                             std::to_string(serial++);
+    if (CreateDirectoryA(path.c_str(), nullptr)) {
+      prefix_ = path + "\\";
+      return;
+    }
+  }
+  ADD_FAILURE() << "no temporary folder" << LastError();
+}
+
+TTempDir::~TTempDir() { RemoveTree(prefix_); }
+
+std::string TTempDir::operator/(std::string_view relative) const {
+  std::string path = prefix_ + std::string(relative);
+  std::replace(path.begin() + static_cast<std::ptrdiff_t>(prefix_.size()), path.end(), '/', '\\');
+  return path;
+}
+
+void WriteFile(const std::string& path, std::string_view content) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    ADD_FAILURE() << "cannot create " << path << LastError();
+    return;
+  }
+  DWORD written = 0;
+  if (!content.empty() && (!::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) ||
+                           written != content.size())) {
+    ADD_FAILURE() << "cannot write " << path << LastError();
+  }
+  CloseHandle(file);
+}
+
+std::string ReadFile(const std::string& path) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    ADD_FAILURE() << "cannot read " << path << LastError();
+    return {};
+  }
+  std::string text;
+  char buffer[65536];
+  DWORD got = 0;
+  while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+  CloseHandle(file);
+  return text;
+}
+
+void MakeDir(const std::string& path) {
+  if (!CreateDirectoryA(path.c_str(), nullptr)) ADD_FAILURE() << "cannot make " << path << LastError();
+}
+
+void SetMTime(const std::string& path, long long unix_seconds) {
+  const HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    ADD_FAILURE() << "cannot open " << path << LastError();
+    return;
+  }
+  const auto value = static_cast<unsigned long long>(unix_seconds * 10000000 + 116444736000000000);
+  const FILETIME time{static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
+  if (!SetFileTime(file, nullptr, nullptr, &time)) ADD_FAILURE() << "cannot set the time of " << path << LastError();
+  CloseHandle(file);
+}
+
+void SetAttributes(const std::string& path, std::uint32_t attributes) {
+  if (!SetFileAttributesA(path.c_str(), attributes)) ADD_FAILURE() << "cannot set attributes of " << path << LastError();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t end = text.find("\r\n", pos);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "line without CR LF at the end: " << text.substr(pos);
+      break;
+    }
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  return lines;
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool IsDirectory(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::vector<std::string> EntryNames(const std::string& dir) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA data{};
+  const HANDLE find = FindFirstFileA((dir + "*.*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = data.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+  return names;
+}
+
+void RemoveFile(const std::string& path) {
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileA(path.c_str());
+}
+
+void RemoveTree(const std::string& path) {
+  std::vector<std::pair<DWORD, unsigned long long>> above;
+  RemoveWide(LongWide(path), above);
+}
+
+}  // namespace kestrum::test
