@@ -1,4 +1,4 @@
-// Answering modal windows in widget tests.
+// Answering modal windows in the tests of the Qt backend.
 #pragma once
 
 #include <functional>

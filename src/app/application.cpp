@@ -5,19 +5,7 @@
 
 namespace kestrum {
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-  // The title, the caption of every error box.
-  setApplicationName(QStringLiteral("Kestrum"));
-  SetShowError(ShowError);
-}
-
-bool TApplication::notify(QObject* receiver, QEvent* event) {
-  try {
-    return QApplication::notify(receiver, event);
-  } catch (...) {
-    ShowFailure(std::current_exception());
-  }
-  return false;
-}
+// The title comes first, so that every error box has its caption.
+TApplication::TApplication(const char* program) : ui::TApplication(program, "Kestrum") { SetShowError(ShowError); }
 
 }  // namespace kestrum

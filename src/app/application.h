@@ -1,19 +1,18 @@
-// The application object, with the guard around every event dispatch.
+// The application object.
 #pragma once
 
-#include <QApplication>
+#include "ui/toolkit.h"
 
 namespace kestrum {
 
-// The application titled "Kestrum", whose guarded failures reach the error
-// box. Window handlers are guarded where they are connected; this object's
-// guard around every event dispatch is the last one, for a failure that
-// escapes anything else. Either way the loop goes on with the next event.
-class TApplication : public QApplication {
+// The toolkit's application titled "Kestrum", whose guarded failures reach
+// the error box. Window handlers are guarded where they are connected; a
+// failure that escapes anything else in an event's dispatch is guarded last
+// by the toolkit's application. Either way the loop goes on with the next event.
+class TApplication : public ui::TApplication {
  public:
-  TApplication(int& argc, char** argv);
-
-  bool notify(QObject* receiver, QEvent* event) override;
+  // `program`: the program's own name (argv[0]); no argument reaches the toolkit.
+  explicit TApplication(const char* program);
 };
 
 }  // namespace kestrum

@@ -2,11 +2,7 @@
 
 #include <ostream>
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QWidget>
-
-#include "ui/path_text.h"
+#include "ui/toolkit.h"
 
 namespace kestrum {
 
@@ -18,16 +14,8 @@ std::string ErrorText(std::string_view message, const platform::TCodePage& code_
 }
 
 void ShowError(std::string_view message) {
-  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-  const std::string text = ErrorText(message, platform::CurrentCodePage());
-  QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
-                  PathText(text), QMessageBox::Ok,
-                  QApplication::activeWindow());
-  box.setObjectName(QStringLiteral("ErrorBox"));
-  // A message is never markup, whatever characters a path brings into it.
-  box.setTextFormat(Qt::PlainText);
-  box.setWindowModality(Qt::ApplicationModal);
-  box.exec();
+  ui::ReleaseMouseCapture();
+  ui::ShowErrorBox(ErrorText(message, platform::CurrentCodePage()), ui::ApplicationTitle());
 }
 
 void ShowErrorOnConsole(std::string_view message, std::ostream& err) {

@@ -1,45 +1,34 @@
 // The main window.
 #pragma once
 
-#include <QMainWindow>
-#include <QString>
-#include <QStringList>
-
-#include <array>
-#include <utility>
+#include <string>
+#include <vector>
 
 #include "listing/options.h"
 #include "settings/settings_store.h"
-
-class QAction;
-class QCheckBox;
-class QDialog;
-class QFileDialog;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QMenuBar;
-class QPushButton;
-class QTimer;
+#include "ui/toolkit.h"
 
 namespace kestrum {
 
+class TDlgVersion;
+
 // The one working window: the directory and the output file, the kinds of
 // entry and the columns, the Output command. The controls hold the user's
-// choices for as long as the program runs.
-class TFormDir : public QMainWindow {
-  Q_OBJECT
-
+// choices for as long as the program runs. The members are created in this
+// order, which is the focus order of those that take the focus.
+class TFormDir {
  public:
-  // Builds the window with every control in its initial state.
-  explicit TFormDir(QWidget* parent = nullptr);
+  // Builds the window, not shown yet, with every control in its initial state.
+  TFormDir();
+  TFormDir(const TFormDir&) = delete;
+  TFormDir& operator=(const TFormDir&) = delete;
 
   // The creation step, which start-up runs (and guards) once the window is
-  // built: the stored settings, then the program's arguments (after the
-  // toolkit's own, empty ones left out). The first fills EditDir; a second
-  // fills EditOutput, sets batch mode and arms Timer1. A failure to load
-  // ends the step there: no argument is applied and no batch starts.
-  void FormCreate(const QStringList& arguments);
+  // built: the stored settings, then the program's arguments (empty ones
+  // left out). The first fills EditDir; a second fills EditOutput, sets
+  // batch mode and arms Timer1. A failure to load ends the step there: no
+  // argument is applied and no batch starts.
+  void FormCreate(const std::vector<std::string>& arguments);
 
   // Gives each stored value, as it is read, to its control or to the window's
   // position; a missing value leaves the control as it is and puts the
@@ -54,38 +43,38 @@ class TFormDir : public QMainWindow {
   bool BatchMode() const { return FBatchMode; }
 
   // The box that About1 shows modally; not owned.
-  void SetAboutBox(QDialog* box) { about_box_ = box; }
+  void SetAboutBox(TDlgVersion* box) { about_box_ = box; }
 
   // The listing request that the controls describe right now.
   TListingOptions ListingOptions() const;
 
-  QPushButton* BtnOutput = nullptr;
-  QLineEdit* EditDir = nullptr;
-  QPushButton* BtnRefSearch = nullptr;
-  QCheckBox* ChbDirOn = nullptr;
-  QGroupBox* GroupBox1 = nullptr;
-  QCheckBox* ChbHide = nullptr;
-  QCheckBox* ChbSys = nullptr;
-  QCheckBox* ChbDir = nullptr;
-  QGroupBox* GroupBox2 = nullptr;
-  QCheckBox* ChbRead = nullptr;
-  QCheckBox* ChbTime = nullptr;
-  QCheckBox* ChbSize = nullptr;
-  QCheckBox* ChbAttr = nullptr;
-  QCheckBox* ChbAll = nullptr;
-  QLineEdit* EditOutput = nullptr;
-  QPushButton* BtnRefOutputfile = nullptr;
-  QLabel* Label1 = nullptr;
-  QLabel* Label2 = nullptr;
-  QCheckBox* ChbClass = nullptr;
-  QCheckBox* ChbAbs = nullptr;
-  QPushButton* BtnClose = nullptr;
-  QFileDialog* SaveDialog1 = nullptr;
-  QMenuBar* MainMenu1 = nullptr;
-  QAction* About1 = nullptr;
-  QTimer* Timer1 = nullptr;
+  ui::TWindow Window;
+  ui::TButton BtnOutput;
+  ui::TEdit EditDir;
+  ui::TButton BtnRefSearch;
+  ui::TCheckBox ChbDirOn;
+  ui::TGroupBox GroupBox1;
+  ui::TCheckBox ChbHide;
+  ui::TCheckBox ChbSys;
+  ui::TCheckBox ChbDir;
+  ui::TCheckBox ChbRead;
+  ui::TGroupBox GroupBox2;
+  ui::TCheckBox ChbTime;
+  ui::TCheckBox ChbSize;
+  ui::TCheckBox ChbAttr;
+  ui::TCheckBox ChbAll;
+  ui::TCheckBox ChbClass;  // never shown
+  ui::TCheckBox ChbAbs;
+  ui::TEdit EditOutput;
+  ui::TButton BtnRefOutputfile;
+  ui::TButton BtnClose;
+  ui::TLabel Label1;
+  ui::TLabel Label2;
+  ui::TSaveDialog SaveDialog1;
+  ui::TMenuBar MainMenu1;
+  ui::TMenuCommand About1;
+  ui::TTimer Timer1;
 
- public slots:
   // The Output command: writes the listing the controls describe, under the
   // busy cursor. Once it has completed in batch mode, the program ends with
   // status 0 (the event loop ends and nothing is stored).
@@ -105,17 +94,14 @@ class TFormDir : public QMainWindow {
   // Disarms Timer1, then runs the Output command once.
   void Timer1Timer();
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
-  // The boxes that the stored flags mirror.
-  std::array<std::pair<bool TSavedSettings::*, QCheckBox*>, 11> FlagBoxes() const;
+  // The boxes that the stored flags mirror, as const as `form`.
+  template <typename TForm>
+  static auto FlagBoxes(TForm& form);
   void ApplySetting(const TSavedSettings& values, const TSettingRow& row);
 
   bool FBatchMode = false;
-  QDialog* about_box_ = nullptr;
-  QString last_saved_name_;  // the name SaveDialog1 confirmed last in this run
+  TDlgVersion* about_box_ = nullptr;
 };
 
 }  // namespace kestrum

@@ -1,88 +1,20 @@
 #include "ui/folder_picker.h"
 
-#include <QFile>
-#include <QFileDialog>
-
 #include "platform/codepage.h"
 #include "platform/directory.h"
-#include "ui/path_text.h"
+#include "platform/local_text.h"
 
 namespace kestrum {
-namespace {
 
-std::string Bytes(const QByteArray& bytes) { return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())); }
-
-// The bytes of the directory the chooser picked. The chooser names entries
-// by the toolkit's decoding of their bytes, which loses bytes that are not
-// UTF-8; a component that does not name a directory as the toolkit encodes
-// it is the one entry of its parent that the toolkit shows by that name.
-std::string PickedBytes(const QString& picked) {
-  const QStringList components = picked.split(QLatin1Char('/'));
-  std::string bytes;
-  platform::TDirectory dir;
-  for (qsizetype i = 0; i < components.size(); ++i) {
-    if (i > 0) bytes.push_back('/');
-    const QString& component = components[i];
-    if (component.isEmpty()) continue;
-    std::string name = Bytes(QFile::encodeName(component));
-    if (!dir.Open(bytes + name + '/')) {
-      std::string found;
-      int matches = 0;
-      platform::TSearchRec rec;
-      if (dir.Open(bytes.empty() ? std::string("./") : bytes)) {
-        while (dir.Next(rec)) {
-          if (QFile::decodeName(QByteArray(rec.Name.data(), static_cast<qsizetype>(rec.Name.size()))) == component) {
-            found.assign(rec.Name);
-            ++matches;
-          }
-        }
-      }
-      if (matches == 1) name = found;
-    }
-    bytes += name;
-  }
-  return bytes;
+std::string BrowseForFolder(ui::TWindow& owner) {
+  return ui::ChooseFolder(owner, platform::MessageText("フォルダを選んで下さい"));
 }
 
-bool IsDirectory(const std::string& bytes) {
-  platform::TDirectory dir;
-  return dir.Open(bytes + '/');
-}
-
-// The toolkit's chooser refuses a folder whose name it cannot encode back to
-// its bytes ("not found"); this one takes such a folder when the name leads
-// to it on disk.
-class TFolderDialog : public QFileDialog {
- public:
-  using QFileDialog::QFileDialog;
-
-  void accept() override {
-    const QStringList chosen = selectedFiles();
-    if (chosen.size() == 1 && IsDirectory(PickedBytes(chosen.front()))) {
-      QDialog::accept();
-    } else {
-      QFileDialog::accept();
-    }
-  }
-};
-
-}  // namespace
-
-QString BrowseForFolder(QWidget* owner) {
-  TFolderDialog dialog(owner, QStringLiteral("フォルダを選んで下さい"));
-  dialog.setObjectName(QStringLiteral("BrowseForFolder"));
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setOption(QFileDialog::ShowDirsOnly, true);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  if (dialog.exec() != QDialog::Accepted) return {};
-  const QStringList chosen = dialog.selectedFiles();
-  return chosen.isEmpty() ? QString() : PathText(PickedBytes(chosen.front()));
-}
-
-QString WithTrailingSeparator(const QString& path) {
-  const std::string bytes = PathBytes(path);
-  if (platform::CurrentCodePage().LastChar(bytes) == "/") return path;
-  return path + QLatin1Char('/');
+std::string WithTrailingSeparator(const std::string& path) {
+  const std::string_view separator(&platform::kPathSeparator, 1);
+  // The last whole character: the second byte of a two-byte one is never the separator.
+  if (platform::CurrentCodePage().LastChar(path) == separator) return path;
+  return path + platform::kPathSeparator;
 }
 
 }  // namespace kestrum

@@ -1,20 +1,19 @@
 // Picking the directory to list.
 #pragma once
 
-#include <QString>
+#include <string>
 
-class QWidget;
+#include "ui/toolkit.h"
 
 namespace kestrum {
 
-// Shows the toolkit's directory chooser, titled "フォルダを選んで下さい", modal
-// to `owner`, offering directories only and opening at its own default
-// place. Returns the chosen directory's path (PathText of its bytes, which
-// are found on disk also where the chooser's names lost some), or an empty
-// text when cancelled.
-QString BrowseForFolder(QWidget* owner);
+// Shows the desktop's folder browser, titled "フォルダを選んで下さい", modal to
+// `owner`, offering directories only and opening at its own default place.
+// Returns the chosen directory's path bytes, or empty when cancelled.
+std::string BrowseForFolder(ui::TWindow& owner);
 
-// `path` with "/" appended unless its last whole character already is "/".
-QString WithTrailingSeparator(const QString& path);
+// `path` with the path separator ("/") appended unless its last whole
+// character already is one.
+std::string WithTrailingSeparator(const std::string& path);
 
 }  // namespace kestrum

@@ -1,10 +1,7 @@
 // The About box.
 #pragma once
 
-#include <QDialog>
-
-class QLabel;
-class QPushButton;
+#include "ui/toolkit.h"
 
 namespace kestrum {
 
@@ -12,34 +9,29 @@ namespace kestrum {
 inline constexpr char kMakerUrl[] = "https://www.halvorwick.example/";
 
 // Shows the version, the maker's logo and notice line. Created once, hidden;
-// shown modally on demand and hidden again (not destroyed) by Button1 only.
-class TDlgVersion : public QDialog {
-  Q_OBJECT
-
+// shown modally on demand and hidden again (not destroyed) by Button1 only,
+// keeping its place on the screen.
+class TDlgVersion {
  public:
-  // Builds the box at its first place on the screen; parent is the owning main window.
-  explicit TDlgVersion(QWidget* parent = nullptr);
+  // Builds the box, hidden, at its first place on the screen; `owner` is the
+  // main window, so that the box has no task-bar button of its own.
+  explicit TDlgVersion(ui::TWindow* owner = nullptr);
+  TDlgVersion(const TDlgVersion&) = delete;
+  TDlgVersion& operator=(const TDlgVersion&) = delete;
 
+  // 200 x 181, white, captioned "ﾊﾞｰｼﾞｮﾝ情報".
+  ui::TWindow Window;
   // The maker's logo, 200 x 118 at the top; a left click on it opens kMakerUrl.
-  QLabel* Image1 = nullptr;
+  ui::TPicture Image1;
   // "閉じる": the only control that takes the focus, and the only way to close the box (result 1).
-  QPushButton* Button1 = nullptr;
+  ui::TButton Button1;
   // The program's version.
-  QLabel* Label1 = nullptr;
+  ui::TLabel Label1;
   // The maker's notice line.
-  QLabel* Label2 = nullptr;
+  ui::TLabel Label2;
 
- public slots:
   // Opens the maker's web address in the desktop's browser; a failure is ignored and the box stays open.
   void Image1Click();
-  // Does nothing: Escape and the window manager's close request leave the box open.
-  void reject() override;
-
- protected:
-  // Turns a left click on Image1 into Image1Click.
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  // Gives Button1 the focus each time the box appears.
-  void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace kestrum

@@ -1,11 +1,11 @@
-// The one font of every window.
+// The one font of every window (the Qt backend's).
 #pragma once
 
 #include <QFont>
 
 class QLabel;
 
-namespace kestrum {
+namespace kestrum::ui {
 
 // A Japanese proportional Gothic, 12 pixels high: the first of a list that is
 // installed, so that every label is drawn in one font.
@@ -15,4 +15,4 @@ QFont WindowFont();
 // labels size themselves to what they say, so none is ever cut.
 void FitToText(QLabel* label);
 
-}  // namespace kestrum
+}  // namespace kestrum::ui

@@ -1,4 +1,4 @@
-// Paths between their bytes and the toolkit's text, without loss.
+// Paths between their bytes and Qt's text, without loss (the Qt backend's).
 #pragma once
 
 #include <string>

@@ -3,7 +3,6 @@
 // frame goes at start and what Close stores.
 #include <QGuiApplication>
 #include <QPushButton>
-#include <QSettings>
 #include <QTest>
 #include <QWindow>
 
@@ -14,6 +13,8 @@
 #include "settings/settings_store.h"
 #include "test_support.h"
 #include "ui/dir.h"
+#include "ui/toolkit/native_qt.h"
+#include "ui_driver.h"
 
 // Points as (x, y) in failure messages.
 static void PrintTo(const QPoint& point, std::ostream* out) { *out << '(' << point.x() << ", " << point.y() << ')'; }
@@ -25,10 +26,10 @@ namespace {
 // framed it and given it the focus (by then it has also placed it).
 void StartAndWaitForTheFrame(TFormDir& form) {
   form.FormCreate({});
-  form.show();
+  form.Window.Show();
   const bool framed = QTest::qWaitFor(
       [&] {
-        const QWindow* window = form.windowHandle();
+        const QWindow* window = ui::qt::WidgetOf(form.Window)->windowHandle();
         return window != nullptr && window->isActive() && !window->frameMargins().isNull();
       },
       20000);
@@ -44,7 +45,7 @@ QPoint StoredPosition() {
 TEST(WindowFrameTest, FrameStaysWhereCloseLeftIt) {
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run it through scripts/with-window-manager";
   const test::TTempDir config;
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(config.prefix()));
+  test::UseSettingsFolder(config);
 
   // Nothing stored at the first start: the frame's outer corner at 192, 107.
   // Close stores that corner, and the next start puts the frame there again.
@@ -52,12 +53,13 @@ TEST(WindowFrameTest, FrameStaysWhereCloseLeftIt) {
     SCOPED_TRACE(start);
     TFormDir form;
     ASSERT_NO_FATAL_FAILURE(StartAndWaitForTheFrame(form));
-    EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(192, 107));
-    EXPECT_EQ(form.pos(), QPoint(192, 107));
+    const QWidget* window = ui::qt::WidgetOf(form.Window);
+    EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(192, 107));
+    EXPECT_EQ(window->pos(), QPoint(192, 107));
     // The title bar is above the inside.
-    EXPECT_GT(form.geometry().top(), 107);
-    QTest::mouseClick(form.BtnClose, Qt::LeftButton);
-    ASSERT_FALSE(form.isVisible());
+    EXPECT_GT(window->geometry().top(), 107);
+    QTest::mouseClick(ui::qt::WidgetOf(form.BtnClose), Qt::LeftButton);
+    ASSERT_FALSE(form.Window.Visible());
     EXPECT_EQ(StoredPosition(), QPoint(192, 107));
   }
 }

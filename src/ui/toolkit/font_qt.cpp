@@ -1,10 +1,10 @@
-#include "ui/font.h"
+#include "ui/toolkit/font_qt.h"
 
 #include <QFontMetrics>
 #include <QLabel>
 #include <QStringList>
 
-namespace kestrum {
+namespace kestrum::ui {
 
 QFont WindowFont() {
   QFont font;
@@ -19,4 +19,4 @@ void FitToText(QLabel* label) {
   if (needed > label->width()) label->resize(needed, label->height());
 }
 
-}  // namespace kestrum
+}  // namespace kestrum::ui

@@ -1,4 +1,4 @@
-#include "ui/path_text.h"
+#include "ui/toolkit/path_text_qt.h"
 
 #include "platform/local_text.h"
 

@@ -1,0 +1,99 @@
+// The main window where only POSIX systems go: names whose bytes are no
+// text, file-size limits, the root directory "/".
+#include "ui/dir.h"
+
+#include <sys/resource.h>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+#include "ui_driver.h"
+
+namespace kestrum {
+namespace {
+
+using test::TModal;
+using test::TTempDir;
+using test::WhenModal;
+
+class FormDirPosixTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::UseSettingsFolder(config_);
+    form_ = std::make_unique<TFormDir>();
+    test::WriteFile(tree_ / "file.txt", "12345");
+    form_->EditDir.SetText(tree_.prefix());
+    form_->EditOutput.SetText(csv_);
+  }
+
+  void Store(std::string_view text) const { test::StoreSettings(config_, text); }
+
+  TTempDir config_;
+  std::unique_ptr<TFormDir> form_;
+  TTempDir tree_;
+  TTempDir out_;
+  const std::string csv_ = out_ / "list.csv";
+};
+
+TEST_F(FormDirPosixTest, FileSizeLimitShowsTheWriteErrorInTheBox) {
+  TFormDir& f = *form_;
+  f.Window.Show();
+  std::string text;
+  WhenModal([&](TModal& box) {
+    text = box.Text();
+    box.Confirm();
+  });
+  rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limited = saved;
+  limited.rlim_cur = 20;  // less than the listing
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  f.BtnOutput.Click();
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  EXPECT_EQ(text, "ストリームへの書き込みエラー.");
+  EXPECT_EQ(test::ReadFile(csv_).size(), 20u);
+}
+
+TEST_F(FormDirPosixTest, PathBytesSurviveTheBoxesTheListingAndTheStore) {
+  TFormDir& f = *form_;
+  TTempDir tree;
+  TTempDir out;
+  const std::string dir = tree / "d\xff/";
+  const std::string csv = out / "o\xfe.csv";
+  test::MakeDir(dir);
+  test::WriteFile(dir + "inner.txt", "");
+  // As the store writes paths that are no text: the toolkit's byte array.
+  const std::string stored = "[Input]\nFile=@ByteArray(" + tree.prefix() + "d\\xff/)\n\n[Output]\nFile=@ByteArray(" +
+                             out.prefix() + "o\\xfe.csv)\nTime=0\nSize=0\n";
+  Store(stored);
+  f.FormCreate({});
+  EXPECT_EQ(f.EditDir.Text(), dir);
+  EXPECT_EQ(f.ListingOptions().RootPrefix, dir);
+  EXPECT_EQ(f.ListingOptions().OutputPath, csv);
+  f.Window.Show();
+  f.BtnOutput.Click();
+  EXPECT_EQ(test::ReadFile(csv), "inner.txt\r\n");
+  f.BtnClose.Click();
+  const std::string file = test::ReadFile(test::SettingsFile(config_));
+  EXPECT_NE(file.find("[Input]\nFile=@ByteArray(" + tree.prefix() + "d\\xff/)\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("File=@ByteArray(" + out.prefix() + "o\\xfe.csv)\n"), std::string::npos) << file;
+
+  // Arguments of the same bytes reach the listing as they are.
+  TFormDir batch;
+  batch.FormCreate({dir, csv});
+  EXPECT_EQ(batch.ListingOptions().RootPrefix, dir);
+  EXPECT_EQ(batch.ListingOptions().OutputPath, csv);
+}
+
+TEST_F(FormDirPosixTest, FolderPickerTakesTheRootAsItIs) {
+  TFormDir& f = *form_;
+  f.Window.Show();
+  WhenModal([&](TModal& dialog) { dialog.Choose("/"); });
+  f.BtnRefSearch.Click();
+  EXPECT_EQ(f.EditDir.Text(), "/");
+}
+
+}  // namespace
+}  // namespace kestrum

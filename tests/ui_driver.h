@@ -1,0 +1,46 @@
+// Driving the windows in tests through the control layer: answering the
+// modal windows that a command opens. The same tests run on every toolkit;
+// each has its own implementation (ui_driver_<toolkit>.cpp).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "test_support.h"
+
+namespace kestrum::test {
+
+// What a test sees of the open modal window, and what it can do to it. Texts
+// are bytes of the locale's character set.
+class TModal {
+ public:
+  virtual ~TModal() = default;
+  // The window's name: "ErrorBox", "SaveDialog1", "BrowseForFolder", "DlgVersion".
+  virtual std::string Name() const = 0;
+  virtual std::string Caption() const = 0;
+  // A message box's text, whether it shows the error icon, how many buttons it has.
+  virtual std::string Text() const = 0;
+  virtual bool ErrorIcon() const = 0;
+  virtual int ButtonCount() const = 0;
+  // A file dialog's chosen file as it opened.
+  virtual std::string FileName() const = 0;
+  // A file or folder dialog: chooses `path`, then confirms.
+  virtual void Choose(const std::string& path) = 0;
+  // Presses OK.
+  virtual void Confirm() = 0;
+  // Cancels a dialog.
+  virtual void Cancel() = 0;
+};
+
+// Once a modal window is open (polled from the event loop, for up to five
+// seconds), calls `answer` with it; `answer` must close it. Arm before the
+// call that opens the window.
+void WhenModal(std::function<void(TModal&)> answer);
+
+// Points the program's settings store at the folder `config` for the rest of the test program.
+void UseSettingsFolder(const TTempDir& config);
+
+// Runs the event loop until `done` holds or `timeout_ms` have passed; whether it holds.
+bool WaitFor(const std::function<bool()>& done, int timeout_ms = 5000);
+
+}  // namespace kestrum::test
