@@ -3,6 +3,7 @@
 #include "ui_driver.h"
 
 #include <windows.h>
+#include <commctrl.h>
 #include <commdlg.h>
 #include <shlobj.h>
 
@@ -27,6 +28,40 @@ std::string ClassOf(HWND window) {
   char name[64] = {};
   GetClassNameA(window, name, sizeof(name));
   return name;
+}
+
+// The text of the item selected in the folder browser's tree.
+std::string SelectedFolder(HWND browser) {
+  HWND tree = FindWindowExA(browser, nullptr, WC_TREEVIEWA, nullptr);
+  if (tree == nullptr) return "";
+  const auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  if (item == nullptr) return "";
+  char text[MAX_PATH] = {};
+  TVITEMA info{};
+  info.mask = TVIF_TEXT;
+  info.hItem = item;
+  info.pszText = text;
+  info.cchTextMax = sizeof(text);
+  SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&info));
+  return text;
+}
+
+// Selects `path` in the folder browser. The browser fills its tree while it
+// opens and may move the selection meanwhile: the path is selected again
+// until its folder stays selected (for up to five seconds).
+void SelectFolder(HWND browser, const std::string& path) {
+  const std::string name = path.substr(path.find_last_of('\\') + 1);
+  int steady = 0;
+  for (int i = 0; i < 100 && steady < 2; ++i) {
+    if (SelectedFolder(browser) == name) {
+      ++steady;
+    } else {
+      steady = 0;
+      SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
+    }
+    WaitFor([] { return false; }, 50);
+  }
+  EXPECT_EQ(SelectedFolder(browser), name) << "the folder browser did not take " << path;
 }
 
 std::string ItemText(HWND dialog, int id) {
@@ -76,7 +111,7 @@ class TWin32Modal : public TModal {
   }
   void Choose(const std::string& path) override {
     if (Name() == "BrowseForFolder") {
-      SendMessageA(modal_, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
+      SelectFolder(modal_, path);
     } else {
       for (int id : {kFileNameCombo, kFileNameEdit}) SetDlgItemTextA(modal_, id, path.c_str());
     }

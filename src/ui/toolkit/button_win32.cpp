@@ -1,3 +1,4 @@
+#include "ui/guard.h"
 #include "ui/toolkit/native_win32.h"
 
 namespace kestrum::ui {
@@ -6,7 +7,8 @@ TButton::TButton(TContainer& parent, const char* name, const std::string& captio
     : TControl(win32::CreateChild(parent, "BUTTON", name, caption, WS_TABSTOP | BS_PUSHBUTTON, bounds)) {
   native_->OnCommand = [this](WORD code) {
     if (code != BN_CLICKED) return;
-    if (OnClick) OnClick();
+    // A failing handler still ends the modal window, as a press does.
+    if (OnClick) Guarded(OnClick);
     if (modal_result_ == 0) return;
     if (TWindow* window = win32::WindowOfHandle(GetAncestor(native_->Handle, GA_ROOT))) window->EndModal(modal_result_);
   };
