@@ -33,11 +33,16 @@ std::string Quoted(const std::string& argument) {
 
 // Runs the program with `arguments` and waits up to a minute; its exit
 // status. `meanwhile` runs every 20 ms while it runs.
-DWORD RunProgram(const std::vector<std::string>& arguments, const std::function<void()>& meanwhile = {}) {
+DWORD RunProgram(const std::vector<std::string>& arguments, const std::function<void()>& meanwhile = {},
+                 int show_mode = -1) {
   std::string command = Quoted(ProgramPath());
   for (const std::string& argument : arguments) command += ' ' + Quoted(argument);
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
+  if (show_mode >= 0) {
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(show_mode);
+  }
   PROCESS_INFORMATION process{};
   if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
     ADD_FAILURE() << "cannot start " << command << " (error " << GetLastError() << ")";
@@ -132,6 +137,37 @@ TEST(StartupWin32, FailedBatchRunShowsTheBoxAndClosingEndsWithZero) {
   EXPECT_EQ(text, "ファイル " + bad + " を作成できません.");
   EXPECT_TRUE(closed);
   EXPECT_EQ(status, 0u);
+}
+
+// The show mode in the start-up information decides how the window first
+// shows: 7 minimised, 3 maximised, any other normally; a close request from
+// outside then ends the program with status 0.
+TEST(StartupWin32, StartShowModeDecidesHowTheWindowShows) {
+  struct TCase {
+    int mode;
+    bool iconic;
+    bool zoomed;
+  };
+  for (const TCase& c : {TCase{SW_SHOWMINNOACTIVE, true, false}, TCase{SW_SHOWMAXIMIZED, false, true},
+                         TCase{SW_SHOWNORMAL, false, false}, TCase{SW_MINIMIZE, false, false}}) {
+    SCOPED_TRACE(c.mode);
+    bool seen = false, iconic = false, zoomed = false;
+    const DWORD status = RunProgram(
+        {},
+        [&] {
+          HWND window = FindWindowA("KestrumWindow", "Kestrum");
+          if (window == nullptr || !IsWindowVisible(window) || seen) return;
+          seen = true;
+          iconic = IsIconic(window) != FALSE;
+          zoomed = IsZoomed(window) != FALSE;
+          PostMessageA(window, WM_CLOSE, 0, 0);
+        },
+        c.mode);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(iconic, c.iconic);
+    EXPECT_EQ(zoomed, c.zoomed);
+    EXPECT_EQ(status, 0u);
+  }
 }
 
 }  // namespace
