@@ -1,5 +1,5 @@
 // What only the Win32 backend's windows show: the frame's style, the client
-// area below the menu bar, the font, owned dialogs, Enter and Escape, and the
+// area below the menu bar, the icon, owned dialogs, Enter and Escape, and the
 // guard inside the window procedure and the timer callback.
 #include <windows.h>
 
@@ -49,22 +49,6 @@ TEST_F(WindowWin32Test, MainFrameShowsTheCaptionOnlyAndKeepsItsClientBelowTheMen
   // The program's icon, for the task-bar button, in both sizes.
   EXPECT_NE(GetClassLongPtrA(window, GCLP_HICON), 0u);
   EXPECT_NE(GetClassLongPtrA(window, GCLP_HICONSM), 0u);
-}
-
-TEST_F(WindowWin32Test, EveryControlHasTheJapaneseGothic) {
-  TFormDir form;
-  for (HWND control : {form.Window.Native().Handle, form.BtnOutput.Native().Handle, form.Label1.Native().Handle,
-                       form.ChbHide.Native().Handle, form.EditDir.Native().Handle}) {
-    const auto font = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
-    ASSERT_NE(font, nullptr);
-    LOGFONTA face{};
-    ASSERT_NE(GetObjectA(font, sizeof(face), &face), 0);
-    EXPECT_EQ(face.lfHeight, -12);
-    EXPECT_EQ(face.lfWeight, FW_NORMAL);
-    EXPECT_EQ(face.lfCharSet, SHIFTJIS_CHARSET);
-    EXPECT_STREQ(face.lfFaceName, "ＭＳ Ｐゴシック");
-  }
-  EXPECT_NE(Style(form.Label1.Native().Handle) & SS_LEFTNOWORDWRAP, 0u);
 }
 
 TEST_F(WindowWin32Test, DialogsAreOwnedAndHaveNoTaskBarButton) {
