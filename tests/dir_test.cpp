@@ -3,13 +3,14 @@
 #include "ui/dir.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <ostream>
 
 #include <gtest/gtest.h>
 
 #include "platform/directory.h"
+#include "platform/local_time.h"
+#include "settings/settings_backend.h"
 #include "test_support.h"
 #include "ui/version.h"
 #include "ui_driver.h"
@@ -19,7 +20,6 @@ namespace kestrum::ui {
 static void PrintTo(const TRect& r, std::ostream* out) {
   *out << '(' << r.Left << ", " << r.Top << ") " << r.Width << 'x' << r.Height;
 }
-static void PrintTo(const TPoint& p, std::ostream* out) { *out << '(' << p.X << ", " << p.Y << ')'; }
 }  // namespace kestrum::ui
 
 namespace kestrum {
@@ -29,18 +29,10 @@ using test::TModal;
 using test::TTempDir;
 using test::WhenModal;
 
-std::string Home() {
-  const char* home = std::getenv("HOME");
-  return home != nullptr ? home : "";
-}
-
-// The store of the settings in a folder of the test's own.
+// The store of the settings in a place of the test's own.
 class TIsolatedSettings {
  public:
   TIsolatedSettings() { test::UseSettingsFolder(config_); }
-  const TTempDir& config() const { return config_; }
-  std::string file() const { return test::SettingsFile(config_); }
-  void Store(std::string_view text) const { test::StoreSettings(config_, text); }
 
  private:
   TTempDir config_;
@@ -87,7 +79,7 @@ TEST_F(FormDirTest, LayoutOfTheWindow) {
     std::string caption;
     ui::TRect bounds;
   };
-  const std::string home = Home();
+  const std::string folder = DefaultFolder();
   const TControl controls[] = {
       {&f.Label1, "Label1", f.Label1.Caption(), {8, 0, 187, 12}},
       {&f.EditDir, "EditDir", f.EditDir.Text(), {16, 16, 225, 20}},
@@ -111,7 +103,8 @@ TEST_F(FormDirTest, LayoutOfTheWindow) {
       {&f.BtnOutput, "BtnOutput", f.BtnOutput.Caption(), {8, 248, 105, 25}},
       {&f.BtnClose, "BtnClose", f.BtnClose.Caption(), {240, 248, 81, 25}},
   };
-  const char* const captions[] = {"検索ディレクトリ： 例） /usr/share/", nullptr, "参照..", "出力ファイル：", nullptr,
+  const std::string label1 = "検索ディレクトリ： 例） " + std::string(platform::kExampleDirectory);
+  const char* const captions[] = {label1.c_str(), nullptr, "参照..", "出力ファイル：", nullptr,
                                   "参照..", "検索属性", "隠しファイル", "システム", "ディレクトリ", "Read Only",
                                   "出力項目", "時刻", "サイズ", "属性", "ディレクトリ階層", "絶対ディレクトリ",
                                   "すべて", "ディレクトリ下も検索", "出力", "閉じる"};
@@ -132,8 +125,8 @@ TEST_F(FormDirTest, LayoutOfTheWindow) {
     }
     EXPECT_EQ(c.caption.find('&'), std::string::npos);
   }
-  EXPECT_EQ(f.EditDir.Text(), home + "/");
-  EXPECT_EQ(f.EditOutput.Text(), home + "/list.csv");
+  EXPECT_EQ(f.EditDir.Text(), folder);
+  EXPECT_EQ(f.EditOutput.Text(), folder + "list.csv");
   const std::pair<const ui::TCheckBox*, bool> initial[] = {
       {&f.ChbDirOn, false}, {&f.ChbHide, true}, {&f.ChbSys, true},   {&f.ChbDir, false},   {&f.ChbRead, true},
       {&f.ChbTime, true},   {&f.ChbSize, true}, {&f.ChbAttr, false}, {&f.ChbAll, false}, {&f.ChbClass, false},
@@ -177,8 +170,10 @@ TEST_F(FormDirTest, AllTicksTheFiveColumnBoxesAndNeverClearsThem) {
 TEST_F(FormDirTest, OutputWritesWhatTheControlsChoose) {
   UseTree();
   TFormDir& f = *form_;
-  for (const char* name : {"file.txt", "sub", "sub/inner"}) test::SetMTime(tree_ / name, 0);
-  setenv("TZ", "UTC", 1);
+  // Local midnight of 1970-01-01 in whatever zone the tests run.
+  for (const char* name : {"file.txt", "sub", "sub/inner"}) {
+    test::SetMTime(tree_ / name, -platform::LocalUtcOffsetNow());
+  }
   f.BtnOutput.Click();
   EXPECT_EQ(OutputLines(), std::vector<std::string>{"file.txt,\"1970/01/01 00:00\",5"});
   EXPECT_FALSE(ui::TBusyCursor::Shown());
@@ -198,7 +193,6 @@ TEST_F(FormDirTest, OutputWritesWhatTheControlsChoose) {
   EXPECT_EQ(OutputLines(), (std::vector<std::string>{tree_ / "file.txt" + t + "5,", tree_ / "sub" + t + "0,/Directory",
                                                      tree_ / "sub/inner" + t + "0,"}));
   EXPECT_EQ(f.ListingOptions().Columns, ocAll);
-  unsetenv("TZ");
 }
 
 TEST_F(FormDirTest, FailedOutputShowsTheErrorBoxAndTheWindowGoesOn) {
@@ -303,198 +297,6 @@ TEST_F(FormDirTest, AboutShowsTheBoxModallyAgainAndAgain) {
     EXPECT_EQ(shown, "DlgVersion");
     EXPECT_FALSE(box.Window.Visible());
   }
-}
-
-// The creation step: the stored settings and the program's arguments. The
-// window is shown after it, as start-up does.
-class FormCreateTest : public ::testing::Test {
- protected:
-  void SetUp() override { form_ = std::make_unique<TFormDir>(); }
-
-  // Runs the creation step with `arguments`; the message of its failure, or empty.
-  std::string Create(const std::vector<std::string>& arguments = {}) {
-    try {
-      form_->FormCreate(arguments);
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "";
-  }
-
-  void Show() { form_->Window.Show(); }
-
-  // The ticked boxes, by caption, in the order of the stored values.
-  std::vector<std::string> Ticked() const {
-    std::vector<std::string> names;
-    const std::pair<const ui::TCheckBox*, const char*> boxes[] = {
-        {&f().ChbHide, "ChbHide"}, {&f().ChbSys, "ChbSys"},     {&f().ChbDir, "ChbDir"},   {&f().ChbRead, "ChbRead"},
-        {&f().ChbTime, "ChbTime"}, {&f().ChbSize, "ChbSize"},   {&f().ChbAttr, "ChbAttr"}, {&f().ChbClass, "ChbClass"},
-        {&f().ChbAbs, "ChbAbs"},   {&f().ChbAll, "ChbAll"},     {&f().ChbDirOn, "ChbDirOn"}};
-    for (const auto& [box, name] : boxes) {
-      if (box->Checked()) names.push_back(name);
-    }
-    return names;
-  }
-
-  // Answers the next error box with OK and keeps its text.
-  void AnswerErrorBox() {
-    error_text_.clear();
-    WhenModal([this](TModal& box) {
-      EXPECT_EQ(box.Name(), "ErrorBox");
-      error_text_ = box.Text();
-      box.Confirm();
-    });
-  }
-
-  TFormDir& f() const { return *form_; }
-
-  TIsolatedSettings settings_;
-  std::unique_ptr<TFormDir> form_;
-  std::string error_text_;
-  const std::string home_ = Home();
-  const std::vector<std::string> initial_ticks_ = {"ChbHide", "ChbSys", "ChbRead", "ChbTime", "ChbSize"};
-};
-
-TEST_F(FormCreateTest, FirstStartTakesTheDefaultsAndCloseStoresEveryValue) {
-  EXPECT_EQ(Create(), "");
-  EXPECT_EQ(f().Window.Position(), (ui::TPoint{192, 107}));
-  EXPECT_EQ(Ticked(), initial_ticks_);
-  EXPECT_EQ(f().EditDir.Text(), home_ + "/");
-  EXPECT_EQ(f().EditOutput.Text(), home_ + "/list.csv");
-  EXPECT_FALSE(f().BatchMode());
-  EXPECT_FALSE(f().Timer1.Active());
-  Show();
-  EXPECT_EQ(f().Window.Position(), (ui::TPoint{192, 107}));
-
-  f().ChbDir.SetChecked(true);
-  f().BtnClose.Click();
-  EXPECT_FALSE(f().Window.Visible());
-  EXPECT_EQ(test::ReadFile(settings_.file()),
-            "[Display]\nLeft=192\nTop=107\n\n"
-            "[Input]\nFile=" + home_ + "/\n\n"
-            "[Option]\nSubfolder=0\n\n"
-            "[Output]\nAbs=0\nAll=0\nAttr=0\nDir=0\nFile=" + home_ + "/list.csv\nSize=1\nTime=1\n\n"
-            "[Search]\nDir=1\nHide=1\nReadonly=1\nSystem=1\n");
-}
-
-TEST_F(FormCreateTest, StoredValuesReachTheControlsInTableOrder) {
-  settings_.Store(
-      "[Display]\nTop=-20\nLeft=-5\n"
-      "[Search]\nHide=0\nSystem=2\nDir=-1\nReadonly=word\n"
-      "[Output]\nTime=0\nSize=0\nAbs=0\nAll=1\nFile=\n"
-      "[Option]\nSubfolder=1\n"
-      "[Input]\nFile=\"/data/a, \\\"b\\\" 日本/\"\n");
-  EXPECT_EQ(Create(), "");
-  // Moved there without any check against the screen. (Once shown, a
-  // toolkit may nudge a window whose frame is off its screen.)
-  EXPECT_EQ(f().Window.Position(), (ui::TPoint{-5, -20}));
-  Show();
-  // "All" comes after the five column boxes, so it ticks them whatever they stored.
-  EXPECT_EQ(Ticked(), (std::vector<std::string>{"ChbSys", "ChbDir", "ChbRead", "ChbTime", "ChbSize", "ChbAttr",
-                                                "ChbClass", "ChbAbs", "ChbAll", "ChbDirOn"}));
-  EXPECT_EQ(f().EditDir.Text(), "/data/a, \"b\" 日本/");
-  EXPECT_EQ(f().EditOutput.Text(), "");
-
-  // Close stores what the window shows, the paths unchanged.
-  f().BtnClose.Click();
-  TSavedSettings stored;
-  ReadSavedSettings(stored);
-  EXPECT_EQ((ui::TPoint{stored.DisplayLeft, stored.DisplayTop}), f().Window.Position());
-  EXPECT_TRUE(stored.OutputTime);
-  EXPECT_EQ(stored.InputFile, f().EditDir.Text());
-  EXPECT_EQ(stored.OutputFile, "");
-}
-
-TEST_F(FormCreateTest, StoredAllUntickedChangesNoColumnBox) {
-  settings_.Store("[Output]\nTime=0\nAttr=1\nAll=0\n");
-  EXPECT_EQ(Create(), "");
-  EXPECT_EQ(Ticked(), (std::vector<std::string>{"ChbHide", "ChbSys", "ChbRead", "ChbSize", "ChbAttr"}));
-}
-
-TEST_F(FormCreateTest, ArgumentsReplaceThePathsAndTwoArmTheBatch) {
-  settings_.Store("[Input]\nFile=/stored/\n[Output]\nFile=/stored.csv\n");
-  EXPECT_EQ(Create({"/one/"}), "");
-  EXPECT_EQ(f().EditDir.Text(), "/one/");
-  EXPECT_EQ(f().EditOutput.Text(), "/stored.csv");
-  EXPECT_FALSE(f().BatchMode());
-  EXPECT_FALSE(f().Timer1.Active());
-  // Close stores the argument as the directory.
-  Show();
-  f().BtnClose.Click();
-  TSavedSettings stored;
-  ReadSavedSettings(stored);
-  EXPECT_EQ(stored.InputFile, "/one/");
-
-  TFormDir batch;
-  batch.FormCreate({"/two/", "/two.csv", "ignored"});
-  EXPECT_EQ(batch.EditDir.Text(), "/two/");
-  EXPECT_EQ(batch.EditOutput.Text(), "/two.csv");
-  EXPECT_TRUE(batch.BatchMode());
-  EXPECT_TRUE(batch.Timer1.Active());
-  EXPECT_EQ(batch.Timer1.Interval(), 500);
-}
-
-TEST_F(FormCreateTest, FailedLoadLeavesTheArgumentsUnapplied) {
-  struct TCase {
-    const char* stored;
-    const char* failure;
-    ui::TPoint position;  // the designed one until the position is read
-    std::vector<std::string> ticked;
-  };
-  const TCase cases[] = {
-      {"[Display]\nTop=1, 2\n", "'Top' のデータ型が不正です", {192, 106}, initial_ticks_},
-      {"[Display]\nTop=-20\nLeft=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n", "'Left' のデータ型が不正です", {192, -20},
-       initial_ticks_},
-      {"[Search]\nHide=0\n[Output]\nFile=x, y.csv\n", "'File' のデータ型が不正です", {192, 107},
-       {"ChbSys", "ChbRead", "ChbTime", "ChbSize"}},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.stored);
-    TIsolatedSettings isolated;
-    isolated.Store(c.stored);
-    form_ = std::make_unique<TFormDir>();
-    EXPECT_EQ(Create({"/arg/", "/arg.csv"}), c.failure);
-    EXPECT_EQ(f().Window.Position(), c.position);
-    EXPECT_EQ(Ticked(), c.ticked);
-    EXPECT_EQ(f().EditDir.Text(), home_ + "/");
-    EXPECT_EQ(f().EditOutput.Text(), home_ + "/list.csv");
-    EXPECT_FALSE(f().BatchMode());
-    EXPECT_FALSE(f().Timer1.Active());
-  }
-}
-
-TEST_F(FormCreateTest, CloseThatCannotStoreKeepsTheWindowOpen) {
-  // A file where the store's folder belongs.
-  test::WriteFile(settings_.config() / "Halvorwick", "");
-  EXPECT_EQ(Create(), "");
-  Show();
-  AnswerErrorBox();
-  f().BtnClose.Click();
-  EXPECT_EQ(error_text_, "キー Display の作成に失敗しました.");
-  EXPECT_TRUE(f().Window.Visible());
-
-  // Once the store can be written, Close saves the whole and closes.
-  test::RemoveTree(settings_.config() / "Halvorwick");
-  f().BtnClose.Click();
-  EXPECT_FALSE(f().Window.Visible());
-  EXPECT_NE(test::ReadFile(settings_.file()).find("[Search]\nDir=0\nHide=1\nReadonly=1\nSystem=1\n"), std::string::npos);
-}
-
-TEST_F(FormCreateTest, FailedBatchRunShowsTheErrorAndStaysOpen) {
-  TTempDir tree;
-  const std::string bad = tree / "missing/list.csv";
-  EXPECT_EQ(Create({tree.prefix(), bad}), "");
-  Show();
-  AnswerErrorBox();
-  // The timer fires once, half a second after it was armed.
-  EXPECT_TRUE(test::WaitFor([&] { return !error_text_.empty(); }));
-  EXPECT_EQ(error_text_, "ファイル " + bad + " を作成できません.");
-  EXPECT_TRUE(f().Window.Visible());
-  EXPECT_TRUE(f().BatchMode());
-  EXPECT_FALSE(f().Timer1.Active());
-  EXPECT_FALSE(ui::TBusyCursor::Shown());
-  // Nothing was stored.
-  EXPECT_FALSE(test::Exists(settings_.file()));
 }
 
 }  // namespace

@@ -29,6 +29,9 @@ inline constexpr std::int64_t kUnixEpochFileTime = 116444736000000000;
 // The character that ends a directory prefix and joins a queued directory's name.
 extern const char kPathSeparator;
 
+// A directory of the system's own as the user types it, for examples in the window.
+extern const char kExampleDirectory[];
+
 // One entry as the enumeration yields it.
 struct TSearchRec {
   std::string_view Name;  // the entry's bytes; valid until the next TDirectory call

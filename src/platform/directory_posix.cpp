@@ -19,6 +19,7 @@
 namespace kestrum::platform {
 
 const char kPathSeparator = '/';
+const char kExampleDirectory[] = "/usr/share/";
 
 // Nothing beyond the members every platform has.
 struct TDirectory::TOwn {};

@@ -13,6 +13,7 @@
 namespace kestrum::platform {
 
 const char kPathSeparator = '\\';
+const char kExampleDirectory[] = "C:\\WINDOWS\\";
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "listing/run_listing.h"
+#include "platform/directory.h"
 #include "platform/local_text.h"
 #include "settings/batch.h"
 #include "ui/folder_picker.h"
@@ -57,7 +58,7 @@ TFormDir::TFormDir()
       EditOutput(Window, "EditOutput", BoxText(Initial().OutputFile), Edit(16, 56)),
       BtnRefOutputfile(Window, "BtnRefOutputfile", T("参照.."), Button(240, 56, 81)),
       BtnClose(Window, "BtnClose", T("閉じる"), Button(240, 248, 81)),
-      Label1(Window, "Label1", T("検索ディレクトリ： 例） /usr/share/"), {8, 0, 187, 12}),
+      Label1(Window, "Label1", T("検索ディレクトリ： 例） ") + platform::kExampleDirectory, {8, 0, 187, 12}),
       Label2(Window, "Label2", T("出力ファイル："), {8, 40, 71, 12}),
       SaveDialog1(Window, "SaveDialog1"),
       MainMenu1(Window, "MainMenu1"),

@@ -1,0 +1,85 @@
+// The Win32 backend's own pieces, shared by its files (and by the tests of
+// its look): what stands behind the layer's objects, the window procedures'
+// dispatch and the message loop.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/toolkit.h"
+
+namespace kestrum::ui {
+
+// A window handle; a control's is destroyed with the control.
+struct TNative {
+  HWND Handle = nullptr;
+  // What a notification from this child (WM_COMMAND's code) does; run behind the guard.
+  std::function<void(WORD code)> OnCommand;
+  // A GDI object that the control shows and owns (a picture's bitmap).
+  HGDIOBJ Owned = nullptr;
+  // An edit box's tooltip and its text, which the tooltip reads in place.
+  HWND Tooltip = nullptr;
+  std::string Hint;
+  // Whether the pointer shows the pointing hand over the control.
+  bool PointingHand = false;
+};
+
+namespace win32 {
+
+HINSTANCE Instance();
+// The program's one font: "ＭＳ Ｐゴシック", 12 pixels, Shift-JIS character set.
+HFONT WindowFont();
+std::string WindowText(HWND window);
+
+// A new visible child control of `parent`'s client, named, placed, in the program's font.
+std::unique_ptr<TNative> CreateChild(const TContainer& parent, const char* class_name, const char* name,
+                                     const std::string& text, DWORD style, TRect bounds, DWORD ex_style = 0);
+// The native of one of our child controls; null for any other window.
+TNative* NativeOfHandle(HWND child);
+
+// Names a window for tests and tools (the name must outlive the window: the
+// backend keeps a copy); the name of a window, empty when it has none.
+void SetName(HWND window, const char* name);
+std::string NameOf(HWND window);
+
+// WM_COMMAND from a child control or a menu to one of our windows: runs its
+// handler behind the guard; false when no handler of ours takes it.
+bool DispatchCommand(WPARAM wparam, LPARAM lparam);
+// Registers a menu command's handler under a fresh command id, and forgets it.
+UINT AddMenuCommand(std::function<void()>* handler);
+void RemoveMenuCommand(UINT id);
+// Runs the handler of the menu command `id` behind the guard; false when there is none.
+bool DispatchMenuCommand(UINT id);
+
+// The window behind one of our top-level handles; null for any other.
+TWindow* WindowOfHandle(HWND window);
+
+// Takes one message (waiting for one when `wait`) and dispatches it, through
+// IsDialogMessageA for our windows (Tab, Enter, Space); false when none was
+// there or it was WM_QUIT, which is posted again for the loop that owns it.
+bool PumpMessage(bool wait);
+
+// Disables every enabled top-level window of this thread but `except`, for a
+// modal window; EnableWindows gives them back.
+std::vector<HWND> DisableThreadWindows(HWND except);
+void EnableWindows(const std::vector<HWND>& windows);
+
+// A hidden top-level window that owns the dialogs given no owner, so that
+// none of them has a task-bar button of its own.
+HWND HiddenOwner();
+
+// Resizes the frame of `window` so that its client area below the menu bar has `client`'s size.
+void KeepClientSize(HWND window, TSize client);
+
+// Ends TApplication::Run with `status` when it runs; nothing otherwise.
+void EndLoop(int status);
+
+// Whether the current thread runs a modal loop of ours or the application's loop.
+bool LoopRunning();
+
+}  // namespace win32
+}  // namespace kestrum::ui

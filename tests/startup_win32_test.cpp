@@ -1,0 +1,174 @@
+// The Windows program as a whole, started as a child process: the unattended
+// run with a directory and an output file.
+#include <windows.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace kestrum {
+namespace {
+
+// The program's path as Windows names it (Wine names the Linux root Z:).
+std::string ProgramPath() {
+  std::string path = KESTRUM_BINARY;
+  if (!path.empty() && path.front() == '/') {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    path = "Z:" + path;
+  }
+  return path;
+}
+
+// `argument` quoted for the command line: backslashes before the closing
+// quote are doubled, else the last would escape it ("C:\dir\" ends in one).
+std::string Quoted(const std::string& argument) {
+  const std::size_t kept = argument.find_last_not_of('\\') + 1;
+  return '"' + argument + std::string(argument.size() - kept, '\\') + '"';
+}
+
+// Runs the program with `arguments` and waits up to a minute; its exit
+// status. `meanwhile` runs every 20 ms while it runs.
+DWORD RunProgram(const std::vector<std::string>& arguments, const std::function<void()>& meanwhile = {},
+                 int show_mode = -1) {
+  std::string command = Quoted(ProgramPath());
+  for (const std::string& argument : arguments) command += ' ' + Quoted(argument);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  if (show_mode >= 0) {
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(show_mode);
+  }
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    ADD_FAILURE() << "cannot start " << command << " (error " << GetLastError() << ")";
+    return 0xFFFFFFFF;
+  }
+  DWORD status = 0xFFFFFFFF;
+  DWORD waited = WAIT_TIMEOUT;
+  for (int i = 0; i < 3000 && waited == WAIT_TIMEOUT; ++i) {
+    waited = WaitForSingleObject(process.hProcess, 20);
+    if (waited == WAIT_TIMEOUT && meanwhile) meanwhile();
+  }
+  if (waited == WAIT_OBJECT_0) {
+    GetExitCodeProcess(process.hProcess, &status);
+  } else {
+    ADD_FAILURE() << "the program did not end";
+    TerminateProcess(process.hProcess, 99);
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return status;
+}
+
+// Every value below the program's key, by "subkey\name": type and data.
+// Only read: the unattended run must leave the stored settings as they are.
+std::map<std::string, std::pair<DWORD, std::string>> StoredValues() {
+  std::map<std::string, std::pair<DWORD, std::string>> values;
+  HKEY main = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Halvorwick\\Kestrum", 0, KEY_READ, &main) != ERROR_SUCCESS) {
+    return values;
+  }
+  char section[256];
+  for (DWORD i = 0;; ++i) {
+    DWORD section_size = sizeof(section);
+    if (RegEnumKeyExA(main, i, section, &section_size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(main, section, 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
+    char name[256];
+    BYTE data[4096];
+    for (DWORD j = 0;; ++j) {
+      DWORD name_size = sizeof(name), data_size = sizeof(data), type = 0;
+      if (RegEnumValueA(key, j, name, &name_size, nullptr, &type, data, &data_size) != ERROR_SUCCESS) break;
+      values[std::string(section) + "\\" + name] = {type, std::string(reinterpret_cast<char*>(data), data_size)};
+    }
+    RegCloseKey(key);
+  }
+  RegCloseKey(main);
+  return values;
+}
+
+TEST(StartupWin32, BatchRunWritesTheListingEndsWithZeroAndStoresNothing) {
+  test::TTempDir tree;
+  test::TTempDir out;
+  // 表 in code page 932: its second byte is the separator's code.
+  test::WriteFile(tree / "表.txt", "12345");
+  test::WriteFile(tree / "b.txt", "");
+  const std::string csv = out / "list.csv";
+  const auto stored = StoredValues();
+
+  EXPECT_EQ(RunProgram({tree.prefix(), csv}), 0u);
+
+  const std::vector<std::string> lines = test::Lines(test::ReadFile(csv));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+              return line.starts_with("\x95\x5C.txt,") && line.ends_with(",5");
+            }), 1);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+              return line.starts_with("b.txt,") && line.ends_with(",0");
+            }), 1);
+  EXPECT_EQ(StoredValues(), stored);
+}
+
+// A failed unattended run shows its error box and the program stays open;
+// once the box is answered, closing the window ends it with status 0.
+TEST(StartupWin32, FailedBatchRunShowsTheBoxAndClosingEndsWithZero) {
+  test::TTempDir tree;
+  const std::string bad = tree / "missing\\list.csv";
+  std::string text;
+  bool closed = false;
+  const DWORD status = RunProgram({tree.prefix(), bad}, [&] {
+    if (HWND box = FindWindowA("#32770", "Kestrum"); box != nullptr && text.empty()) {
+      char buffer[1024] = {};
+      GetDlgItemTextA(box, 0xFFFF, buffer, sizeof(buffer));
+      text = buffer;
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+    } else if (!text.empty() && !closed && FindWindowA("#32770", "Kestrum") == nullptr) {
+      if (HWND window = FindWindowA("KestrumWindow", "Kestrum")) {
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        closed = true;
+      }
+    }
+  });
+  EXPECT_EQ(text, "ファイル " + bad + " を作成できません.");
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(status, 0u);
+}
+
+// The show mode in the start-up information decides how the window first
+// shows: 7 minimised, 3 maximised, any other normally; a close request from
+// outside then ends the program with status 0.
+TEST(StartupWin32, StartShowModeDecidesHowTheWindowShows) {
+  struct TCase {
+    int mode;
+    bool iconic;
+    bool zoomed;
+  };
+  for (const TCase& c : {TCase{SW_SHOWMINNOACTIVE, true, false}, TCase{SW_SHOWMAXIMIZED, false, true},
+                         TCase{SW_SHOWNORMAL, false, false}, TCase{SW_MINIMIZE, false, false}}) {
+    SCOPED_TRACE(c.mode);
+    bool seen = false, iconic = false, zoomed = false;
+    const DWORD status = RunProgram(
+        {},
+        [&] {
+          HWND window = FindWindowA("KestrumWindow", "Kestrum");
+          if (window == nullptr || !IsWindowVisible(window) || seen) return;
+          seen = true;
+          iconic = IsIconic(window) != FALSE;
+          zoomed = IsZoomed(window) != FALSE;
+          PostMessageA(window, WM_CLOSE, 0, 0);
+        },
+        c.mode);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(iconic, c.iconic);
+    EXPECT_EQ(zoomed, c.zoomed);
+    EXPECT_EQ(status, 0u);
+  }
+}
+
+}  // namespace
+}  // namespace kestrum

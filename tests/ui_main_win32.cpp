@@ -1,0 +1,11 @@
+// Entry of the window tests on Windows: the program's application object for
+// the whole test program.
+#include <gtest/gtest.h>
+
+#include "app/application.h"
+
+int main(int argc, char** argv) {
+  kestrum::TApplication app(argv[0]);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,118 @@
+// What only the Win32 backend's windows show: the frame's style, the client
+// area below the menu bar, the icon, owned dialogs, Enter and Escape, and the
+// guard inside the window procedure and the timer callback.
+#include <windows.h>
+
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "ui/dir.h"
+#include "ui/toolkit/native_win32.h"
+#include "ui/version.h"
+#include "ui_driver.h"
+
+namespace kestrum {
+namespace {
+
+DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)); }
+DWORD ExStyle(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)); }
+
+class WindowWin32Test : public ::testing::Test {
+ protected:
+  test::TTempDir config_;
+  void SetUp() override { test::UseSettingsFolder(config_); }
+};
+
+TEST_F(WindowWin32Test, MainFrameShowsTheCaptionOnlyAndKeepsItsClientBelowTheMenu) {
+  TFormDir form;
+  form.Window.Show();
+  HWND window = form.Window.Native().Handle;
+  EXPECT_EQ(Style(window) & WS_CAPTION, static_cast<DWORD>(WS_CAPTION));
+  for (const DWORD absent : {DWORD{WS_SYSMENU}, DWORD{WS_THICKFRAME}, DWORD{WS_MINIMIZEBOX}, DWORD{WS_MAXIMIZEBOX},
+                             DWORD{WS_CLIPCHILDREN}}) {
+    EXPECT_EQ(Style(window) & absent, 0u) << std::hex << absent;
+  }
+  RECT client{};
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right, 330);
+  EXPECT_EQ(client.bottom, 280);
+  ASSERT_NE(GetMenu(window), nullptr);
+  EXPECT_EQ(GetMenuItemCount(GetMenu(window)), 1);
+  // The frame is as large as the client area, the menu bar and the border need.
+  RECT frame{0, 0, 330, 280};
+  AdjustWindowRectEx(&frame, Style(window), TRUE, ExStyle(window));
+  RECT outer{};
+  GetWindowRect(window, &outer);
+  EXPECT_EQ(outer.right - outer.left, frame.right - frame.left);
+  EXPECT_GE(outer.bottom - outer.top, frame.bottom - frame.top);
+  // The program's icon, for the task-bar button, in both sizes.
+  EXPECT_NE(GetClassLongPtrA(window, GCLP_HICON), 0u);
+  EXPECT_NE(GetClassLongPtrA(window, GCLP_HICONSM), 0u);
+}
+
+TEST_F(WindowWin32Test, DialogsAreOwnedAndHaveNoTaskBarButton) {
+  TFormDir form;
+  TDlgVersion owned(&form.Window);
+  TDlgVersion alone;
+  for (const TDlgVersion* box : {&owned, &alone}) {
+    HWND window = box->Window.Native().Handle;
+    EXPECT_NE(GetWindow(window, GW_OWNER), nullptr);
+    EXPECT_EQ(ExStyle(window) & WS_EX_APPWINDOW, 0u);
+    EXPECT_EQ(Style(window) & WS_SYSMENU, 0u);
+  }
+  EXPECT_EQ(GetWindow(owned.Window.Native().Handle, GW_OWNER), form.Window.Native().Handle);
+}
+
+TEST_F(WindowWin32Test, EnterPressesTheFocusedButtonAndEscapeDoesNothing) {
+  ui::TWindow window(ui::TWindowKind::Dialog, "Keys", "Keys", {200, 100}, {10, 10});
+  ui::TButton first(window, "First", "1", {8, 8, 75, 25});
+  ui::TButton second(window, "Second", "2", {100, 8, 75, 25});
+  int first_clicks = 0, second_clicks = 0;
+  first.OnClick = [&] { ++first_clicks; };
+  second.OnClick = [&] { ++second_clicks; };
+  window.Show();
+  second.SetFocus();
+  HWND focused = second.Native().Handle;
+  PostMessageA(focused, WM_KEYDOWN, VK_RETURN, 0);
+  PostMessageA(focused, WM_KEYUP, VK_RETURN, 0);
+  EXPECT_TRUE(test::WaitFor([&] { return second_clicks == 1; }));
+  PostMessageA(focused, WM_KEYDOWN, VK_ESCAPE, 0);
+  PostMessageA(focused, WM_KEYUP, VK_ESCAPE, 0);
+  test::WaitFor([] { return false; }, 100);
+  EXPECT_TRUE(window.Visible());
+  EXPECT_EQ(first_clicks, 0);
+  EXPECT_EQ(second_clicks, 1);
+}
+
+// A failure in a handler reaches the error box from inside the window
+// procedure and the timer callback, and the window goes on.
+TEST_F(WindowWin32Test, FailuresInHandlersReachTheErrorBox) {
+  ui::TWindow window(ui::TWindowKind::Main, "Guarded", "Guarded", {200, 100}, {10, 10});
+  ui::TButton button(window, "Button", "b", {8, 8, 75, 25});
+  ui::TTimer timer(window, "Timer", 10);
+  button.OnClick = [] { throw std::runtime_error("button failed"); };
+  timer.OnTimer = [] { throw std::runtime_error("timer failed"); };
+  window.Show();
+  std::string shown;
+  test::WhenModal([&](test::TModal& box) {
+    shown = box.Text();
+    box.Confirm();
+  });
+  button.Click();
+  EXPECT_EQ(shown, "button failed.");
+
+  shown.clear();
+  test::WhenModal([&](test::TModal& box) {
+    shown = box.Text();
+    box.Confirm();
+  });
+  ASSERT_TRUE(timer.Start());
+  EXPECT_TRUE(test::WaitFor([&] { return !shown.empty(); }));
+  EXPECT_EQ(shown, "timer failed.");
+  EXPECT_FALSE(timer.Active());
+  EXPECT_TRUE(window.Visible());
+}
+
+}  // namespace
+}  // namespace kestrum
