@@ -32,10 +32,19 @@ tsan: deps
 
 # The 32-bit Windows build (MinGW-w64) with its tests, which run under Wine
 # in the project's own prefix, build/windows/wine-prefix.
+# The Windows program, its tests, the test prefix, and the program (without
+# its debugging sections) packed with the README into build/windows/kestrum-win32.zip.
+WINDOWS_PACKAGE := build/windows/package
 windows: deps
 	cmake --preset windows
 	cmake --build --preset windows
 	scripts/wine-prefix
+	rm -rf $(WINDOWS_PACKAGE) build/windows/kestrum-win32.zip
+	mkdir -p $(WINDOWS_PACKAGE)/kestrum
+	i686-w64-mingw32-strip -o $(WINDOWS_PACKAGE)/kestrum/kestrum.exe build/windows/src/kestrum.exe
+	cp README.md $(WINDOWS_PACKAGE)/kestrum/
+	cd $(WINDOWS_PACKAGE) && cmake -E tar cf ../kestrum-win32.zip --format=zip kestrum
+	@echo "build/windows/kestrum-win32.zip: kestrum.exe and README.md"
 
 # Lists RUN_DIR into RUN_OUT and says where the listing is; where a display
 # is available, then opens the window.
