@@ -80,10 +80,17 @@ class TWin32Modal : public TModal {
  public:
   explicit TWin32Modal(HWND modal) : modal_(modal) {}
 
+  // Our windows by their names; the system's boxes by what they hold, since
+  // they carry no name of ours.
   std::string Name() const override {
     const std::string name = ui::win32::NameOf(modal_);
     if (!name.empty()) return name;
-    return GetDlgItem(modal_, kMessageText) != nullptr ? "ErrorBox" : "";
+    if (GetDlgItem(modal_, kMessageText) != nullptr) return "ErrorBox";
+    if (FindWindowExA(modal_, nullptr, WC_TREEVIEWA, nullptr) != nullptr) return "BrowseForFolder";
+    if (GetDlgItem(modal_, kFileNameCombo) != nullptr || GetDlgItem(modal_, kFileNameEdit) != nullptr) {
+      return "SaveDialog1";
+    }
+    return "";
   }
   // The folder browser shows its title inside, above the tree.
   std::string Caption() const override {

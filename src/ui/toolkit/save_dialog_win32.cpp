@@ -3,43 +3,26 @@
 
 #include <algorithm>
 
-#include "ui/guard.h"
 #include "ui/toolkit/native_win32.h"
 
 namespace kestrum::ui {
 
 struct TSaveDialog::TImpl {
   HWND owner = nullptr;
-  std::string name;
   std::string file_name;
 };
 
-namespace {
-
-// Names the dialog (the hook's dialog is a child of it) for tests and tools.
-UINT_PTR CALLBACK SaveHook(HWND hook, UINT message, WPARAM, LPARAM lparam) {
-  try {
-    if (message == WM_INITDIALOG) {
-      const auto* info = reinterpret_cast<const OPENFILENAMEA*>(lparam);
-      win32::SetName(GetParent(hook), reinterpret_cast<const std::string*>(info->lCustData)->c_str());
-    }
-  } catch (...) {
-    ShowFailure(std::current_exception());
-  }
-  return 0;
-}
-
-}  // namespace
-
 TSaveDialog::TSaveDialog(TWindow& owner, const char* name) : impl_(std::make_unique<TImpl>()) {
   impl_->owner = owner.Native().Handle;
-  impl_->name = name;
+  // The system's dialog carries no name of ours: a hook to give it one would
+  // also bring back the old-style dialog on newer systems.
+  static_cast<void>(name);
 }
 
 TSaveDialog::~TSaveDialog() = default;
 
 // The system's defaults: no file types, no default extension, no question
-// when the file exists; the hook only names the dialog.
+// when the file exists; the read-only option hidden, the dialog resizable.
 bool TSaveDialog::Execute() {
   std::string buffer(MAX_PATH + 1, '\0');
   impl_->file_name.copy(buffer.data(), std::min<std::size_t>(impl_->file_name.size(), MAX_PATH));
@@ -48,9 +31,7 @@ bool TSaveDialog::Execute() {
   info.hwndOwner = impl_->owner;
   info.lpstrFile = buffer.data();
   info.nMaxFile = MAX_PATH;
-  info.Flags = OFN_EXPLORER | OFN_ENABLEHOOK | OFN_HIDEREADONLY | OFN_ENABLESIZING;
-  info.lpfnHook = SaveHook;
-  info.lCustData = reinterpret_cast<LPARAM>(&impl_->name);
+  info.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
   const std::vector<HWND> disabled = win32::DisableThreadWindows(impl_->owner);
   const BOOL chosen = GetSaveFileNameA(&info);
   win32::EnableWindows(disabled);
