@@ -136,21 +136,6 @@ void SetMTime(const std::string& path, long long unix_seconds) {
   }
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t end = text.find("\r\n", pos);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "line without CR LF at the end: " << text.substr(pos);
-      break;
-    }
-    lines.push_back(text.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  return lines;
-}
-
 int RunUnprivileged(int (*body)(const std::string& arg), const std::string& arg) {
   const pid_t pid = fork();
   if (pid == 0) {

@@ -141,21 +141,6 @@ void SetAttributes(const std::string& path, std::uint32_t attributes) {
   if (!SetFileAttributesA(path.c_str(), attributes)) ADD_FAILURE() << "cannot set attributes of " << path << LastError();
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t end = text.find("\r\n", pos);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "line without CR LF at the end: " << text.substr(pos);
-      break;
-    }
-    lines.push_back(text.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  return lines;
-}
-
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool IsDirectory(const std::string& path) {
