@@ -46,21 +46,18 @@ std::string SelectedFolder(HWND browser) {
   return text;
 }
 
-// Selects `path` in the folder browser. The browser fills its tree while it
-// opens and may move the selection meanwhile: the path is selected again
-// until its folder stays selected (for up to five seconds).
+// Selects `path` in the folder browser: selecting expands the tree along the
+// path and selects within the message. Wine's first try sometimes stops short
+// of the folder (about one opening in five here) and the next one takes, so
+// the path is selected again until the tree shows its folder as selected. The
+// tree does not change by itself afterwards. (The message's return value is
+// the dialog's, not the selection's, so the tree is read instead.)
 void SelectFolder(HWND browser, const std::string& path) {
   const std::string name = path.substr(path.find_last_of('\\') + 1);
-  int steady = 0;
-  for (int i = 0; i < 100 && steady < 2; ++i) {
-    if (SelectedFolder(browser) == name) {
-      ++steady;
-    } else {
-      steady = 0;
-      SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
-    }
-    WaitFor([] { return false; }, 50);
-  }
+  WaitFor([&] {
+    SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
+    return SelectedFolder(browser) == name;
+  });
   EXPECT_EQ(SelectedFolder(browser), name) << "the folder browser did not take " << path;
 }
 
