@@ -51,7 +51,7 @@ TEST_F(WindowWin32Test, MainFrameShowsTheCaptionOnlyAndKeepsItsClientBelowTheMen
   EXPECT_NE(GetClassLongPtrA(window, GCLP_HICONSM), 0u);
 }
 
-TEST_F(WindowWin32Test, DialogsAreOwnedAndHaveNoTaskBarButton) {
+TEST_F(WindowWin32Test, DialogsHaveADialogFrameAndNoTaskBarButton) {
   TFormDir form;
   TDlgVersion owned(&form.Window);
   TDlgVersion alone;
@@ -60,7 +60,10 @@ TEST_F(WindowWin32Test, DialogsAreOwnedAndHaveNoTaskBarButton) {
     EXPECT_NE(GetWindow(window, GW_OWNER), nullptr);
     EXPECT_EQ(ExStyle(window) & WS_EX_APPWINDOW, 0u);
     EXPECT_EQ(Style(window) & WS_SYSMENU, 0u);
+    // A dialog frame, where the main window has a single border.
+    EXPECT_NE(ExStyle(window) & WS_EX_DLGMODALFRAME, 0u);
   }
+  EXPECT_EQ(ExStyle(form.Window.Native().Handle) & WS_EX_DLGMODALFRAME, 0u);
   EXPECT_EQ(GetWindow(owned.Window.Native().Handle, GW_OWNER), form.Window.Native().Handle);
 }
 
@@ -77,12 +80,14 @@ TEST_F(WindowWin32Test, EnterPressesTheFocusedButtonAndEscapeDoesNothing) {
   PostMessageA(focused, WM_KEYDOWN, VK_RETURN, 0);
   PostMessageA(focused, WM_KEYUP, VK_RETURN, 0);
   EXPECT_TRUE(test::WaitFor([&] { return second_clicks == 1; }));
-  PostMessageA(focused, WM_KEYDOWN, VK_ESCAPE, 0);
-  PostMessageA(focused, WM_KEYUP, VK_ESCAPE, 0);
-  test::WaitFor([] { return false; }, 100);
+  // Escape, then Enter again: once the second press is seen, Escape has been handled.
+  for (const WPARAM key : {WPARAM{VK_ESCAPE}, WPARAM{VK_RETURN}}) {
+    PostMessageA(focused, WM_KEYDOWN, key, 0);
+    PostMessageA(focused, WM_KEYUP, key, 0);
+  }
+  EXPECT_TRUE(test::WaitFor([&] { return second_clicks == 2; }));
   EXPECT_TRUE(window.Visible());
   EXPECT_EQ(first_clicks, 0);
-  EXPECT_EQ(second_clicks, 1);
 }
 
 // A failure in a handler reaches the error box from inside the window

@@ -150,7 +150,7 @@ void TFormDir::BtnOutputClick() {
     RunListing(ListingOptions());
   }
   // The unattended run ends here; a failed run never gets this far.
-  if (FBatchMode) ui::Quit(0);
+  if (FBatchMode) ui::EndProgram(0);
 }
 
 void TFormDir::ChbAllClick() {

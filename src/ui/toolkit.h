@@ -322,8 +322,8 @@ class TApplication {
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
   ~TApplication();
-  // Runs the event loop until the main window has closed or Quit is called;
-  // the status given to Quit, else 0.
+  // Runs the event loop until the main window has closed or EndProgram is
+  // called; the status given to EndProgram, else 0.
   int Run();
 
  private:
@@ -333,8 +333,12 @@ class TApplication {
 
 // The application's title, the caption of every error box.
 std::string ApplicationTitle();
-// Ends the running event loop after the current event, with `status`.
-void Quit(int status);
+// Ends the program with `status` after a completed unattended run, storing
+// nothing. On Windows the process ends at once, through the C run-time's
+// exit (its exit routines run, its streams are flushed, no further event is
+// handled). With Qt the event loop ends after the current event and start-up
+// returns the status, since exit() with the toolkit alive is unsafe there.
+void EndProgram(int status);
 // Whether there is somewhere to show a window.
 bool DisplayAvailable();
 // How the system asks the program's first window to be shown.

@@ -71,7 +71,7 @@ int TApplication::Run() { return QApplication::exec(); }
 
 std::string ApplicationTitle() { return qt::Bytes(QCoreApplication::applicationName()); }
 
-void Quit(int status) { QCoreApplication::exit(status); }
+void EndProgram(int status) { QCoreApplication::exit(status); }
 
 // A display, or a platform chosen by the environment.
 bool DisplayAvailable() { return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM"); }

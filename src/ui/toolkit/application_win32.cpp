@@ -2,6 +2,8 @@
 #include <commctrl.h>
 #include <ole2.h>
 
+#include <cstdlib>
+
 #include "ui/guard.h"
 #include "ui/toolkit/native_win32.h"
 
@@ -108,7 +110,7 @@ int TApplication::Run() {
 
 std::string ApplicationTitle() { return Title(); }
 
-void Quit(int status) { win32::EndLoop(status); }
+void EndProgram(int status) { std::exit(status); }
 
 // There is always a desktop to show windows on.
 bool DisplayAvailable() { return true; }

@@ -9,9 +9,13 @@ namespace {
 constexpr const char* kWindowClass = "KestrumWindow";
 constexpr const char* kWindowProp = "KestrumWindow";
 
-// The frame: a single fixed border whose title bar shows the caption only.
+// The frame: fixed, its title bar showing the caption only; a single border
+// for the main window, a dialog frame for a dialog.
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS;
-constexpr DWORD kExStyle = WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
+DWORD ExStyleOf(TWindowKind kind) {
+  const DWORD frame = kind == TWindowKind::Dialog ? WS_EX_DLGMODALFRAME : 0;
+  return frame | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
+}
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
@@ -181,10 +185,11 @@ TWindow::TWindow(TWindowKind kind, const char* name, const std::string& caption,
   impl_->client = client;
   const bool menu = kind == TWindowKind::Main;
   RECT frame{0, 0, client.Width, client.Height};
-  AdjustWindowRectEx(&frame, kStyle, menu ? TRUE : FALSE, kExStyle);
+  const DWORD ex_style = ExStyleOf(kind);
+  AdjustWindowRectEx(&frame, kStyle, menu ? TRUE : FALSE, ex_style);
   // A dialog is owned, by its owner or the hidden one: no task-bar button of its own.
   HWND owner_handle = owner != nullptr ? owner->Native().Handle : (menu ? nullptr : win32::HiddenOwner());
-  impl_->frame.Handle = CreateWindowExA(kExStyle, kWindowClass, caption.c_str(), kStyle, position.X, position.Y,
+  impl_->frame.Handle = CreateWindowExA(ex_style, kWindowClass, caption.c_str(), kStyle, position.X, position.Y,
                                         frame.right - frame.left, frame.bottom - frame.top, owner_handle, nullptr,
                                         win32::Instance(), nullptr);
   if (impl_->frame.Handle == nullptr) throw std::runtime_error(std::string("cannot create the window ") + name);
