@@ -1,5 +1,5 @@
-// The Windows program as a whole, started as a child process: the unattended
-// run with a directory and an output file.
+// The Windows program as a whole: its resources, and the program started as a
+// child process (the unattended run, the error box, the start-up show mode).
 #include <windows.h>
 
 #include <algorithm>
@@ -92,25 +92,73 @@ std::map<std::string, std::pair<DWORD, std::string>> StoredValues() {
   return values;
 }
 
+// The icon in its two sizes, 16 colours each, and the version 1.02, as the
+// program file carries them.
+TEST(StartupWin32, ProgramCarriesItsIconAndVersion) {
+  const std::string program = ProgramPath();
+  HMODULE module = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr) << program;
+  // The icon group: its entries, then each image's own header.
+  HRSRC group = FindResourceA(module, "MAINICON", MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
+  ASSERT_NE(group, nullptr);
+  const auto* directory = static_cast<const BYTE*>(LockResource(LoadResource(module, group)));
+  ASSERT_NE(directory, nullptr);
+  const WORD count = *reinterpret_cast<const WORD*>(directory + 4);
+  std::vector<std::string> images;
+  for (WORD i = 0; i < count; ++i) {
+    const BYTE* entry = directory + 6 + 14 * i;  // width, height, colours, reserved, planes, bits, size, id
+    const WORD id = *reinterpret_cast<const WORD*>(entry + 12);
+    HRSRC image = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(3));  // RT_ICON
+    ASSERT_NE(image, nullptr);
+    const auto* header = static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(module, image)));
+    ASSERT_NE(header, nullptr);
+    images.push_back(std::to_string(entry[0]) + "x" + std::to_string(entry[1]) + " " + std::to_string(entry[2]) +
+                     " colours, " + std::to_string(header->biBitCount) + " bits");
+  }
+  EXPECT_EQ(images, (std::vector<std::string>{"32x32 16 colours, 4 bits", "16x16 16 colours, 4 bits"}));
+  FreeLibrary(module);
+
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeA(program.c_str(), &ignored);
+  ASSERT_GT(size, 0u);
+  std::vector<char> info(size);
+  ASSERT_TRUE(GetFileVersionInfoA(program.c_str(), 0, size, info.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT fixed_size = 0;
+  ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &fixed_size));
+  EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(0, 1));
+  EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(0, 2));
+  char* text = nullptr;
+  UINT text_size = 0;
+  ASSERT_TRUE(VerQueryValueA(info.data(), "\\StringFileInfo\\041103A4\\FileVersion", reinterpret_cast<void**>(&text),
+                             &text_size));
+  EXPECT_STREQ(text, "1.02");
+}
+
 TEST(StartupWin32, BatchRunWritesTheListingEndsWithZeroAndStoresNothing) {
   test::TTempDir tree;
   test::TTempDir out;
-  // 表 in code page 932: its second byte is the separator's code.
+  // 表 in code page 932: its second byte is the separator's code; ﾃｽﾄ is
+  // half-width, one byte a character. Below them a folder that the stored
+  // choices (none: the defaults) neither list nor enter.
   test::WriteFile(tree / "表.txt", "12345");
-  test::WriteFile(tree / "b.txt", "");
+  test::WriteFile(tree / "ﾃｽﾄ.csv", "");
+  test::MakeDir(tree / "日本");
+  test::WriteFile(tree / "日本\\中.txt", "x");
+  // 2006-01-01 00:00 UTC, 09:00 in the pinned zone.
+  for (const char* name : {"表.txt", "ﾃｽﾄ.csv"}) test::SetMTime(tree / name, 1136073600);
   const std::string csv = out / "list.csv";
   const auto stored = StoredValues();
 
   EXPECT_EQ(RunProgram({tree.prefix(), csv}), 0u);
 
-  const std::vector<std::string> lines = test::Lines(test::ReadFile(csv));
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-              return line.starts_with("\x95\x5C.txt,") && line.ends_with(",5");
-            }), 1);
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-              return line.starts_with("b.txt,") && line.ends_with(",0");
-            }), 1);
+  std::vector<std::string> lines = test::Lines(test::ReadFile(csv));
+  std::sort(lines.begin(), lines.end());
+  const std::vector<std::string> expected = {
+      "\x95\x5C.txt,\"2006/01/01 09:00\",5",
+      "\xC3\xBD\xC4.csv,\"2006/01/01 09:00\",0",
+  };
+  EXPECT_EQ(lines, expected);
   EXPECT_EQ(StoredValues(), stored);
 }
 
