@@ -29,6 +29,8 @@
 #include <system_error>
 #include <vector>
 
+#include "random.h"
+
 namespace {
 
 constexpr unsigned kFanOut[] = {20, 20, 8};
@@ -41,24 +43,7 @@ constexpr unsigned kFileLinks = 4;     // links to sibling files in each leaf
 constexpr unsigned kFlatFiles = 200000;
 constexpr std::size_t kNameMax = 255;
 
-// splitmix64: the same sequence on every platform and library, unlike the
-// standard distributions.
-class TRandom {
- public:
-  explicit TRandom(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
-    return z ^ (z >> 31);
-  }
-  // Uniform enough in [0, n) for n far below 2^64.
-  std::uint64_t Below(std::uint64_t n) { return Next() % n; }
-  unsigned Percent() { return static_cast<unsigned>(Below(100)); }
-
- private:
-  std::uint64_t state_;
-};
+using kestrum::test::TRandom;
 
 // Throws for the failed `op` on `name`, with errno as the call left it.
 [[noreturn]] void Fail(const char* op, const std::string& name) {
@@ -68,7 +53,7 @@ class TRandom {
 
 template <typename T>
 const T& Pick(TRandom& rng, const std::vector<T>& from) {
-  return from[static_cast<std::size_t>(rng.Below(from.size()))];
+  return from[static_cast<std::size_t>(rng.Below64(from.size()))];
 }
 
 struct TCounts {
@@ -100,17 +85,17 @@ class TGenerator {
     const unsigned r = rng_.Percent();
     std::uint64_t size = 0;
     if (r >= 40 && r < 90) {
-      size = rng_.Below(std::uint64_t{1} << 20);
+      size = rng_.Below64(std::uint64_t{1} << 20);
     } else if (r >= 90 && r < 99) {
-      size = rng_.Below(std::uint64_t{4} << 30);
+      size = rng_.Below64(std::uint64_t{4} << 30);
     } else if (r >= 99) {
-      size = rng_.Below((std::uint64_t{20} << 30) + 1);
+      size = rng_.Below64((std::uint64_t{20} << 30) + 1);
     }
     const mode_t mode = rng_.Percent() < 12 ? 0444 : 0644;
     // 1990-01-01 up to 2026-01-01, UTC.
     const timespec times[2] = {
         {0, UTIME_OMIT},
-        {static_cast<time_t>(631152000 + rng_.Below(1136073600)), static_cast<long>(rng_.Below(1000000000))}};
+        {static_cast<time_t>(631152000 + rng_.Below64(1136073600)), static_cast<long>(rng_.Below64(1000000000))}};
     const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) Fail("create", name);
     if (size != 0 && ::ftruncate(fd, static_cast<off_t>(size)) != 0) Fail("ftruncate", name);
@@ -141,7 +126,7 @@ class TGenerator {
       static const std::vector<std::string> forms = {"議事録_", "写真 ", "報告書_第"};
       return Pick(rng_, forms) + n + ".txt";
     }
-    if (r < 84) return (rng_.Below(2) ? ".cache_" : ".config.") + n;
+    if (r < 84) return (rng_.Below64(2) ? ".cache_" : ".config.") + n;
     if (r < 92) return Padded("very_long_name_" + n + "_", "abcdefghijklmnopqrstuvwxyz", 1, 120);
     return Padded("長い名前_" + n + "_", "東京大阪名古屋福岡札幌仙台広島", 3, 150);
   }
@@ -176,7 +161,7 @@ class TGenerator {
     ++counts_.dangling;
     if (dir_link) {
       char target[32];
-      std::snprintf(target, sizeof target, "../../../targets/t%02u", static_cast<unsigned>(rng_.Below(kTargets)));
+      std::snprintf(target, sizeof target, "../../../targets/t%02u", static_cast<unsigned>(rng_.Below64(kTargets)));
       MakeLink(dir, "link_to_dir", target);
       ++counts_.dir_links;
     }
@@ -217,7 +202,7 @@ class TGenerator {
   // `head` followed by characters of `alphabet` (each `step` bytes) up to a
   // drawn length between `shortest` and kNameMax bytes.
   std::string Padded(std::string head, const std::string& alphabet, std::size_t step, std::size_t shortest) {
-    const std::size_t length = shortest + static_cast<std::size_t>(rng_.Below(kNameMax - shortest + 1));
+    const std::size_t length = shortest + static_cast<std::size_t>(rng_.Below64(kNameMax - shortest + 1));
     std::size_t at = 0;
     while (head.size() + step <= length) {
       head.append(alphabet, at, step);

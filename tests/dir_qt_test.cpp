@@ -28,16 +28,11 @@ std::string Home() {
   return home != nullptr ? home : "";
 }
 
-// The store of the settings in a folder of the test's own.
-class TIsolatedSettings {
+// The store of the settings in a folder of the test's own, with its file at hand.
+class TIsolatedSettings : public test::TIsolatedSettings {
  public:
-  TIsolatedSettings() { test::UseSettingsFolder(config_); }
-  const TTempDir& config() const { return config_; }
-  std::string file() const { return test::SettingsFile(config_); }
-  void Store(std::string_view text) const { test::StoreSettings(config_, text); }
-
- private:
-  TTempDir config_;
+  std::string file() const { return test::SettingsFile(config()); }
+  void Store(std::string_view text) const { test::StoreSettings(config(), text); }
 };
 
 // The creation step: the stored settings and the program's arguments. The

@@ -25,18 +25,10 @@ static void PrintTo(const TRect& r, std::ostream* out) {
 namespace kestrum {
 namespace {
 
+using test::TIsolatedSettings;
 using test::TModal;
 using test::TTempDir;
 using test::WhenModal;
-
-// The store of the settings in a place of the test's own.
-class TIsolatedSettings {
- public:
-  TIsolatedSettings() { test::UseSettingsFolder(config_); }
-
- private:
-  TTempDir config_;
-};
 
 class FormDirTest : public ::testing::Test {
  protected:

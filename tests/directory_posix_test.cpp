@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "directory_entries.h"
 #include "listing/run_listing.h"
 #include "listing/walk.h"
 #include "random_tree.h"
@@ -26,42 +27,17 @@
 namespace kestrum::platform {
 namespace {
 
+using test::Entries;
+using test::FileTime;
 using test::Lines;
+using test::Names;
 using test::ReadFile;
 
 using test::MakeDir;
 using test::MakeLink;
+using test::TFacts;
 using test::TTempDir;
 using test::WriteFile;
-
-struct TFacts {
-  std::uint32_t attr;
-  std::uint64_t size;
-  std::int64_t time;
-  friend bool operator==(const TFacts&, const TFacts&) = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const TFacts& f) {
-  return os << "{attr " << f.attr << ", size " << f.size << ", time " << f.time << "}";
-}
-
-// Every entry of the enumeration for `prefix`, by name.
-std::map<std::string, TFacts> Entries(const std::string& prefix) {
-  std::map<std::string, TFacts> entries;
-  TDirectory dir;
-  if (!dir.Open(prefix)) return entries;
-  TSearchRec rec;
-  while (dir.Next(rec)) entries[std::string(rec.Name)] = {rec.Attr, rec.Size, rec.ftLastWriteTime};
-  return entries;
-}
-
-std::set<std::string> Names(const std::string& prefix) {
-  std::set<std::string> names;
-  for (const auto& [name, facts] : Entries(prefix)) names.insert(name);
-  return names;
-}
-
-constexpr std::int64_t FileTime(long long unix_seconds) { return unix_seconds * 10000000 + kUnixEpochFileTime; }
 
 TEST(Directory, FactsOfEachKindOfEntry) {
   TTempDir tmp;

@@ -5,23 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "random.h"
+
 namespace kestrum::test {
-
-// splitmix64: the same trees from the same seed on every platform and library.
-class TRandom {
- public:
-  explicit TRandom(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
-    return z ^ (z >> 31);
-  }
-  unsigned Below(unsigned n) { return static_cast<unsigned>(Next() % n); }
-
- private:
-  std::uint64_t state_;
-};
 
 // The shapes a random tree is drawn with.
 struct TShape {

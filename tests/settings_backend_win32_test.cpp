@@ -20,22 +20,14 @@
 #include "platform/local_text.h"
 #include "settings/batch.h"
 #include "settings/settings_store.h"
+#include "test_support.h"
 
 namespace kestrum {
 namespace {
 
-constexpr const char* kSections[] = {"Display", "Search", "Output", "Option", "Input"};
+using test::FailureOf;
 
-// The message of what `f` throws; empty when it returns.
-template <typename F>
-std::string FailureOf(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
+constexpr const char* kSections[] = {"Display", "Search", "Output", "Option", "Input"};
 
 struct TRegValue {
   DWORD Type = REG_NONE;

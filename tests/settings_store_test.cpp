@@ -17,21 +17,11 @@
 namespace kestrum {
 namespace {
 
+using test::FailureOf;
 using test::MakeDir;
 using test::ReadFile;
 using test::TTempDir;
 using test::WriteFile;
-
-// The message of what `f` throws; empty when it returns.
-template <typename F>
-std::string FailureOf(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 // A field as the store writes it.
 std::string TextOfField(const TSavedSettings& values, const TSettingRow& row) {

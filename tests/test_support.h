@@ -1,7 +1,9 @@
-// Real files and trees in temporary folders, and runs as an unprivileged user.
+// Real files and trees in temporary folders, runs as an unprivileged user, and
+// the message a call fails with.
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +50,16 @@ std::vector<std::string> EntryNames(const std::string& dir);
 void RemoveFile(const std::string& path);
 // Removes `path` and everything below it, however deep.
 void RemoveTree(const std::string& path);
+// The message of what `f` throws; empty when it returns.
+template <typename F>
+std::string FailureOf(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
 
 #ifdef _WIN32
 // On Windows:

@@ -40,6 +40,17 @@ void WhenModal(std::function<void(TModal&)> answer);
 // Points the program's settings store at the folder `config` for the rest of the test program.
 void UseSettingsFolder(const TTempDir& config);
 
+// The program's settings store in a folder of the test's own (UseSettingsFolder)
+// from the object's making on.
+class TIsolatedSettings {
+ public:
+  TIsolatedSettings() { UseSettingsFolder(config_); }
+  const TTempDir& config() const { return config_; }
+
+ private:
+  TTempDir config_;
+};
+
 // Runs the event loop until `done` holds or `timeout_ms` have passed; whether it holds.
 bool WaitFor(const std::function<bool()>& done, int timeout_ms = 5000);
 

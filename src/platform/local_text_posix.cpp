@@ -8,13 +8,10 @@
 #include <optional>
 
 #include "platform/local_text.h"
+#include "platform/local_text_internal.h"
 
 namespace kestrum::platform {
 namespace {
-
-constexpr char32_t kEscapeBase = 0xDC00;
-
-bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
 void AppendUtf16(std::u16string& out, char32_t c) {
   if (c < 0x10000) {
@@ -69,64 +66,28 @@ std::optional<std::u32string> Utf8CodePoints(std::string_view text) {
 
 }  // namespace
 
+// The locale's character as mbrtowc reads it; real surrogates are no
+// characters, so that they stay apart from the escaped bytes.
+std::optional<internal::TLocalChar> internal::FirstLocalChar(std::string_view bytes) {
+  wchar_t wc = 0;
+  std::mbstate_t state{};
+  const std::size_t n = std::mbrtowc(&wc, bytes.data(), bytes.size(), &state);
+  const auto c = static_cast<char32_t>(wc);
+  if (n == 0 || n > bytes.size() || IsSurrogate(c) || c > 0x10FFFF) return std::nullopt;
+  TLocalChar one{n, {}};
+  AppendUtf16(one.units, c);
+  return one;
+}
+
+std::optional<std::string> internal::LocalBytes(std::u16string_view c) {
+  char32_t code = c[0];
+  if (c.size() == 2) code = 0x10000 + ((code - 0xD800) << 10) + (c[1] - 0xDC00u);
+  return Encoded(code);
+}
+
 void UseUserLocale() {
   std::setlocale(LC_ALL, "");
   if (std::strcmp(nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0) std::setlocale(LC_CTYPE, "C.UTF-8");
-}
-
-std::u16string DecodeLocal(std::string_view bytes) {
-  std::u16string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    wchar_t wc = 0;
-    std::mbstate_t state{};
-    const std::size_t n = std::mbrtowc(&wc, bytes.data() + i, bytes.size() - i, &state);
-    const auto c = static_cast<char32_t>(wc);
-    // A character counts only when it is one that round-trips: this keeps the
-    // decoding exact for character sets that map two byte sequences to one
-    // character, and keeps real surrogates out of the text.
-    if (n != 0 && n <= bytes.size() - i && !IsSurrogate(c) && c <= 0x10FFFF) {
-      const std::optional<std::string> back = Encoded(c);
-      if (back && *back == bytes.substr(i, n)) {
-        AppendUtf16(out, c);
-        i += n;
-        continue;
-      }
-    }
-    if (n == 0) {  // a NUL byte
-      out.push_back(u'\0');
-    } else {
-      out.push_back(static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(bytes[i])));
-    }
-    ++i;
-  }
-  return out;
-}
-
-std::string EncodeLocal(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u);
-    } else if (c >= kEscapeBase && c <= kEscapeBase + 0xFF) {
-      out.push_back(static_cast<char>(c - kEscapeBase));
-      continue;
-    } else if (IsSurrogate(c)) {
-      out.push_back('?');
-      continue;
-    }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (const std::optional<std::string> bytes = Encoded(c)) {
-      out += *bytes;
-    } else {
-      out.push_back('?');
-    }
-  }
-  return out;
 }
 
 std::string MessageText(std::string_view utf8) {

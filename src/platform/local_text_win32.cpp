@@ -6,15 +6,15 @@
 
 #include "platform/codepage.h"
 #include "platform/local_text.h"
+#include "platform/local_text_internal.h"
 
 namespace kestrum::platform {
 namespace {
 
-constexpr char16_t kEscapeBase = 0xDC00;
+using internal::IsSurrogate;
+
 // The code page the compiler puts the program's own texts in.
 constexpr UINT kSourceCodePage = 932;
-
-bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
 // The code page's bytes of one character (one or two UTF-16 units), or
 // nothing when the code page lacks it; no best-fit look-alikes.
@@ -44,64 +44,20 @@ std::optional<std::u16string> Decoded(UINT code_page, std::string_view bytes) {
 
 }  // namespace
 
+// The system steps the ANSI code page by its lead bytes; NUL is no
+// character here, and a lone surrogate none either.
+std::optional<internal::TLocalChar> internal::FirstLocalChar(std::string_view bytes) {
+  const std::size_t n = CurrentCodePage().CharLength(bytes);
+  const std::string_view one = bytes.substr(0, n);
+  const std::optional<std::u16string> c = one == std::string_view("\0", 1) ? std::nullopt : Decoded(CP_ACP, one);
+  if (!c || c->empty() || c->size() > 2 || (c->size() == 1 && IsSurrogate((*c)[0]))) return std::nullopt;
+  return TLocalChar{n, *c};
+}
+
+std::optional<std::string> internal::LocalBytes(std::u16string_view c) { return Encoded(CP_ACP, c); }
+
 // The ANSI code page is the system's; the C run-time follows the user's locale.
 void UseUserLocale() { std::setlocale(LC_ALL, ""); }
-
-std::u16string DecodeLocal(std::string_view bytes) {
-  const TCodePage& page = CurrentCodePage();
-  std::u16string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const std::size_t n = page.CharLength(bytes.substr(i));
-    const std::string_view one = bytes.substr(i, n);
-    // A character counts only when it comes back as the same bytes: code
-    // pages that map two byte sequences to one character stay exact.
-    const std::optional<std::u16string> c = one == std::string_view("\0", 1) ? std::nullopt : Decoded(CP_ACP, one);
-    if (c && !c->empty() && c->size() <= 2 && !(c->size() == 1 && IsSurrogate((*c)[0]))) {
-      const std::optional<std::string> back = Encoded(CP_ACP, *c);
-      if (back && *back == one) {
-        out += *c;
-        i += n;
-        continue;
-      }
-    }
-    if (bytes[i] == '\0') {
-      out.push_back(u'\0');
-    } else {
-      out.push_back(static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(bytes[i])));
-    }
-    ++i;
-  }
-  return out;
-}
-
-std::string EncodeLocal(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    std::size_t units = 1;
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      units = 2;
-    } else if (c >= kEscapeBase && c <= kEscapeBase + 0xFF) {
-      out.push_back(static_cast<char>(c - kEscapeBase));
-      continue;
-    } else if (IsSurrogate(c)) {
-      out.push_back('?');
-      continue;
-    }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (const std::optional<std::string> bytes = Encoded(CP_ACP, text.substr(i, units))) {
-      out += *bytes;
-    } else {
-      out.push_back('?');
-    }
-    i += units - 1;
-  }
-  return out;
-}
 
 // The compiler wrote the program's texts in code page 932, the target
 // systems' own: they are used as they are there, and carried into another
