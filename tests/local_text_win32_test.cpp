@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -7,13 +9,25 @@
 namespace kestrum::platform {
 namespace {
 
-// The tests run with code page 932, the ANSI code page of the target systems.
+// The tests run with code page 932, the ANSI code page of the target systems;
+// the first runs once more with UTF-8 as the ANSI code page (see CMake).
 
-TEST(LocalTextWin32, MessagesAreTheCodePagesBytes) {
-  EXPECT_EQ(MessageText("ストリームへの書き込みエラー"),
-            "\x83\x58\x83\x67\x83\x8a\x81\x5b\x83\x80\x82\xd6\x82\xcc\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x83\x47\x83\x89\x81"
-            "\x5b");
-  EXPECT_EQ(MessageText("ファイル "), "\x83\x74\x83\x40\x83\x43\x83\x8b ");
+TEST(LocalTextWin32, MessagesAndNamesAreTheAnsiCodePagesBytes) {
+  switch (GetACP()) {
+    case 932:
+      EXPECT_EQ(MessageText("ストリームへの書き込みエラー"),
+                "\x83\x58\x83\x67\x83\x8a\x81\x5b\x83\x80\x82\xd6\x82\xcc\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x83\x47"
+                "\x83\x89\x81\x5b");
+      EXPECT_EQ(MessageText("ファイル "), "\x83\x74\x83\x40\x83\x43\x83\x8b ");
+      break;
+    case CP_UTF8:
+      EXPECT_EQ(MessageText("ファイル "), "\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab ");
+      EXPECT_EQ(EncodeLocal(u"表\\caf\u00e9"), "\xe8\xa1\xa8\\caf\xc3\xa9");
+      EXPECT_EQ(DecodeLocal("\xe8\xa1\xa8\x95"), u"表\xdc95");
+      break;
+    default:
+      ADD_FAILURE() << "code page " << GetACP();
+  }
 }
 
 TEST(LocalTextWin32, CharactersDecodeAndOtherBytesBecomeLoneSurrogates) {
