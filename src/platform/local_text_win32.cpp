@@ -23,7 +23,8 @@ std::optional<std::string> Encoded(UINT code_page, std::u16string_view c) {
   const int units = static_cast<int>(c.size());
   char buffer[8];
   BOOL lacks = FALSE;
-  const bool utf8 = code_page == CP_UTF8;
+  // UTF-8 takes neither the flag nor the question, also as the ANSI code page.
+  const bool utf8 = (code_page == CP_ACP ? GetACP() : code_page) == CP_UTF8;
   const int n = WideCharToMultiByte(code_page, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide, units, buffer, sizeof buffer,
                                     nullptr, utf8 ? nullptr : &lacks);
   if (n <= 0 || lacks) return std::nullopt;
