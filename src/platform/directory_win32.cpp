@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,19 +45,27 @@ std::wstring Wide(std::string_view bytes) {
   return text;
 }
 
-// `text` in the ANSI code page, as the ANSI functions give it; `exact` says
-// whether the code page had every character.
+// A found name (at most MAX_PATH - 1 UTF-16 units) in the ANSI code page, as
+// the ANSI functions give it; `exact` says whether the code page had every
+// character. One conversion each way, into buffers on the stack: this runs
+// for every entry.
 std::string Ansi(std::wstring_view text, bool& exact) {
   exact = true;
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());
   const bool utf8 = GetACP() == CP_UTF8;
   BOOL lacks = FALSE;
-  const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(std::max(n, 0)), '\0');
-  if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.data(), size, out.data(), n, nullptr, utf8 ? nullptr : &lacks);
-  exact = n > 0 && !lacks && Wide(out) == text;
-  return out;
+  char bytes[3 * MAX_PATH];  // three bytes a unit at most
+  const int n =
+      WideCharToMultiByte(CP_ACP, 0, text.data(), size, bytes, sizeof bytes, nullptr, utf8 ? nullptr : &lacks);
+  if (n <= 0) {
+    exact = false;
+    return {};
+  }
+  wchar_t back[MAX_PATH];
+  const int m = MultiByteToWideChar(CP_ACP, 0, bytes, n, back, MAX_PATH);
+  exact = !lacks && m == size && std::wmemcmp(back, text.data(), text.size()) == 0;
+  return std::string(bytes, static_cast<std::size_t>(n));
 }
 
 // The directory part of a prefix: up to its last separator ("\" or "/",
@@ -91,13 +100,19 @@ std::wstring LongPath(std::string_view dir) {
   return L"\\\\?\\" + full;
 }
 
+// The directory at `path` (a "\\?\" path) opened for its attributes; a
+// volume's root keeps its "\", any other directory loses it. Invalid when it
+// cannot be opened.
+HANDLE OpenDirectory(std::wstring path) {
+  if (path.size() > 7 && path.back() == L'\\') path.pop_back();
+  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 // The identity of the directory at `path` (a "\\?\" path); nothing when it
 // cannot be opened.
-std::optional<TDirId> IdOfPath(std::wstring path) {
-  // A volume's root keeps its "\", any other directory loses it.
-  if (path.size() > 7 && path.back() == L'\\') path.pop_back();
-  const HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+std::optional<TDirId> IdOfPath(const std::wstring& path) {
+  const HANDLE h = OpenDirectory(path);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};
   const bool ok = GetFileInformationByHandle(h, &info);
@@ -108,10 +123,7 @@ std::optional<TDirId> IdOfPath(std::wstring path) {
 
 // The path of the directory that the system reached for `path`, in "\\?\" form.
 std::wstring FinalPath(const std::wstring& path) {
-  std::wstring open = path;
-  if (open.size() > 7 && open.back() == L'\\') open.pop_back();
-  const HANDLE h = CreateFileW(open.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE h = OpenDirectory(path);
   if (h == INVALID_HANDLE_VALUE) return {};
   std::wstring final(MAX_PATH, L'\0');
   DWORD n = GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()), VOLUME_NAME_DOS);
