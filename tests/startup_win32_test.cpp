@@ -24,12 +24,9 @@ std::string ProgramPath() {
   return path;
 }
 
-// `argument` quoted for the command line: backslashes before the closing
-// quote are doubled, else the last would escape it ("C:\dir\" ends in one).
-std::string Quoted(const std::string& argument) {
-  const std::size_t kept = argument.find_last_not_of('\\') + 1;
-  return '"' + argument + std::string(argument.size() - kept, '\\') + '"';
-}
+// `argument` quoted for the command line as a user types it: the program's
+// rule has no escape character, so "C:\My Docs\" is C:\My Docs\.
+std::string Quoted(const std::string& argument) { return '"' + argument + '"'; }
 
 // Runs the program with `arguments` and waits up to a minute; its exit
 // status. `meanwhile` runs every 20 ms while it runs.
@@ -138,19 +135,23 @@ TEST(StartupWin32, ProgramCarriesItsIconAndVersion) {
 TEST(StartupWin32, BatchRunWritesTheListingEndsWithZeroAndStoresNothing) {
   test::TTempDir tree;
   test::TTempDir out;
+  // The directory has a space and ends in "\" inside its quotes, which the
+  // program's own splitting keeps (the C run-time's would take \" for a quote).
   // 表 in code page 932: its second byte is the separator's code; ﾃｽﾄ is
   // half-width, one byte a character. Below them a folder that the stored
   // choices (none: the defaults) neither list nor enter.
-  test::WriteFile(tree / "表.txt", "12345");
-  test::WriteFile(tree / "ﾃｽﾄ.csv", "");
-  test::MakeDir(tree / "日本");
-  test::WriteFile(tree / "日本\\中.txt", "x");
+  const std::string dir = tree / "My Docs\\";
+  test::MakeDir(dir);
+  test::WriteFile(dir + "表.txt", "12345");
+  test::WriteFile(dir + "ﾃｽﾄ.csv", "");
+  test::MakeDir(dir + "日本");
+  test::WriteFile(dir + "日本\\中.txt", "x");
   // 2006-01-01 00:00 UTC, 09:00 in the pinned zone.
-  for (const char* name : {"表.txt", "ﾃｽﾄ.csv"}) test::SetMTime(tree / name, 1136073600);
+  for (const char* name : {"表.txt", "ﾃｽﾄ.csv"}) test::SetMTime(dir + name, 1136073600);
   const std::string csv = out / "list.csv";
   const auto stored = StoredValues();
 
-  EXPECT_EQ(RunProgram({tree.prefix(), csv}), 0u);
+  EXPECT_EQ(RunProgram({dir, csv}), 0u);
 
   std::vector<std::string> lines = test::Lines(test::ReadFile(csv));
   std::sort(lines.begin(), lines.end());

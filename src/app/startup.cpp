@@ -47,7 +47,7 @@ int RunApplication(int argc, char** argv) {
   // Names and messages are bytes of the locale's character set.
   platform::UseUserLocale();
   // The arguments are the program's own, used verbatim: none reaches the toolkit.
-  const std::vector<std::string> args = CommandLineArguments(argc, argv);
+  const std::vector<std::string> args = ProgramArguments(argc, argv);
   if (!ui::DisplayAvailable()) {
     if (args.size() >= 2) return RunWithoutWindow(args);
     std::cerr << "kestrum: no display for the window; without one, give a directory and an output file\n";

@@ -13,6 +13,12 @@ namespace kestrum {
 // empty arguments are skipped, as an empty pair of quotes separates items.
 std::vector<std::string> CommandLineArguments(int argc, const char* const* argv);
 
+// The program's own arguments, after its name. On Windows the process's whole
+// command line (GetCommandLineA) split by SplitCommandLine, `argc` and `argv`
+// unused, since the C run-time splits by other rules (a backslash escapes a
+// quote); elsewhere CommandLineArguments, the shell having split them.
+std::vector<std::string> ProgramArguments(int argc, const char* const* argv);
+
 // The arguments of a whole command line as Windows gives it (bytes of the
 // code page `code_page`), the program's name, its first item, skipped. The
 // text ends at its first zero byte. Items are separated by codes 1 to 32 and
