@@ -29,7 +29,8 @@ int RunWithoutWindow(const std::vector<std::string>& args) {
   return 0;
 }
 
-void RunWindows(TApplication& app, const std::vector<std::string>& args) {
+// The windows' run; the event loop's status.
+int RunWindows(TApplication& app, const std::vector<std::string>& args) {
   TFormDir form;
   // A failed creation step is shown; the window opens all the same.
   Guarded([&] { form.FormCreate(args); });
@@ -38,7 +39,7 @@ void RunWindows(TApplication& app, const std::vector<std::string>& args) {
   TDlgVersion about(&form.Window);
   form.SetAboutBox(&about);
   form.Window.Show(ui::StartShowMode());
-  app.Run();
+  return app.Run();
 }
 
 }  // namespace
@@ -55,8 +56,9 @@ int RunApplication(int argc, char** argv) {
   }
   TApplication app(argc > 0 ? argv[0] : nullptr);
   // A failure anywhere else in start-up is shown, and the program ends.
-  Guarded([&] { RunWindows(app, args); });
-  return 0;
+  int status = 0;
+  Guarded([&] { status = RunWindows(app, args); });
+  return status;
 }
 
 }  // namespace kestrum
