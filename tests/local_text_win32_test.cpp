@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,9 @@ namespace {
 // the first runs once more with UTF-8 as the ANSI code page (see CMake).
 
 TEST(LocalTextWin32, MessagesAndNamesAreTheAnsiCodePagesBytes) {
+  // The run under another code page says which, so that it cannot pass under 932.
+  const char* const expected = std::getenv("KESTRUM_EXPECTED_CODE_PAGE");
+  EXPECT_EQ(GetACP(), expected != nullptr ? std::strtoul(expected, nullptr, 10) : 932ul);
   switch (GetACP()) {
     case 932:
       EXPECT_EQ(MessageText("ストリームへの書き込みエラー"),
