@@ -35,10 +35,11 @@ tsan: deps
 # The Windows program, its tests, the test prefix, and the program (without
 # its debugging sections) packed with the README into build/windows/kestrum-win32.zip.
 WINDOWS_PACKAGE := build/windows/package
+WINDOWS_PREFIX := $(CURDIR)/build/windows/wine-prefix
 windows: deps
 	cmake --preset windows
 	cmake --build --preset windows
-	scripts/wine-prefix
+	scripts/wine-prefix "$(WINDOWS_PREFIX)"
 	rm -rf $(WINDOWS_PACKAGE) build/windows/kestrum-win32.zip
 	mkdir -p $(WINDOWS_PACKAGE)/kestrum
 	i686-w64-mingw32-strip -o $(WINDOWS_PACKAGE)/kestrum/kestrum.exe build/windows/src/kestrum.exe
