@@ -10,10 +10,10 @@
 #include <ctime>
 #include <string>
 
-#include <QSettings>
 #include <QString>
 #include <QtGlobal>
 
+#include "settings/settings_backend.h"
 #include "settings/settings_store.h"
 
 // The sanitizer's own settings for this target, however it is started (the
@@ -81,7 +81,7 @@ bool IsTypeError(const std::string& message) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   qInstallMessageHandler(Quiet);
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(Paths().Config));
+  SetSettingsLocation(Paths().Config);
   // The emptied folders go at a normal exit. They are made above, before the
   // handler is registered, so that their names last until it has run.
   std::atexit([] {
@@ -110,14 +110,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(IsTypeError(e.what()));
   }
 
-  // What the toolkit kept of the file goes too: a store that finds the file
-  // gone empties its copy, and an empty one is not kept. Otherwise inputs
-  // would seem to leak, libFuzzer would run its slow leak check after many of
-  // them and, after a thousand, stop checking for leaks at all.
+  // What the toolkit kept of the file goes too: the store's backend, opened
+  // once more, finds the file gone and empties its copy, and an empty one is
+  // not kept. Otherwise inputs would seem to leak, libFuzzer would run its
+  // slow leak check after many of them and, after a thousand, stop checking
+  // for leaks at all.
   Check(unlink(paths.File.c_str()) == 0);
-  {
-    const QSettings gone(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Halvorwick"),
-                         QStringLiteral("Kestrum"));
-  }
+  { const TSettingsBackend gone; }
   return 0;
 }
