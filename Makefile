@@ -78,16 +78,17 @@ FUZZ_RUNS_format_entry_fuzzer := 200000
 FUZZ_RUNS_integer_text_fuzzer := 3000000
 FUZZ_RUNS_settings_file_fuzzer := 10000
 
-# Each target replays its corpus (with every input that once failed it), then
-# fuzzes from it with a fixed seed for a fixed number of runs, writing what it
-# finds to an emptied build/fuzz/check/<target>/. The same code always tries
-# the same inputs: the corpus files are given in the order of their names, not
-# the file system's; -reload=0 keeps libFuzzer from rereading its folder on a
-# timer, -use_cmp=0 from taking values out of comparisons, some of which are
-# addresses that move from run to run.
+# Each target fuzzes from its corpus (with every input that once failed it)
+# with a fixed seed for a fixed number of runs, writing what it finds to an
+# emptied build/fuzz/check/<target>/. libFuzzer runs every seed input once
+# before it mutates any, so an input of the corpus that fails the target fails
+# the run before any fuzzing. The same code always tries the same inputs: the
+# corpus files are given in the order of their names, not the file system's;
+# -reload=0 keeps libFuzzer from rereading its folder on a timer, -use_cmp=0
+# from taking values out of comparisons, some of which are addresses that
+# move from run to run.
 fuzz-check: $(FUZZ_TARGETS:%=fuzz-check-%)
 $(FUZZ_TARGETS:%=fuzz-check-%): fuzz-check-%:
-	$(call fuzzer,$*) -runs=0 fuzz/corpus/$*
 	rm -rf $(FUZZ_WORK)/check/$* && mkdir -p $(FUZZ_WORK)/check/$*
 	$(call fuzzer,$*) -seed=1 -runs=$(FUZZ_RUNS_$*) -reload=0 -use_cmp=0 -print_final_stats=1 \
 	  -seed_inputs=$$(printf '%s\n' fuzz/corpus/$*/* | LC_ALL=C sort | paste -sd, -) $(FUZZ_WORK)/check/$*
