@@ -57,7 +57,7 @@ run: release
 # The release build with warnings as errors and its tests, then the tests
 # again under AddressSanitizer and UndefinedBehaviorSanitizer, the engine's
 # tests under ThreadSanitizer, the fuzz targets on their corpora, then the
-# Windows build's tests under Wine with code page 932.
+# Windows build's tests under Wine with code page 932 (one with 65001).
 test: release sanitize tsan windows
 	ctest --preset release
 	ctest --preset sanitize
