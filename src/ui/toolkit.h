@@ -135,12 +135,9 @@ class TLabel : public TControl {
 class TGroupBox : public TControl, public TContainer {
  public:
   TGroupBox(TContainer& parent, const char* name, const std::string& caption, TRect bounds);
-  ~TGroupBox() override;
   std::string Caption() const;
-  TNative& Client() const override;
-
- private:
-  std::unique_ptr<TNative> client_;
+  // Its own native: the frame is its children's parent.
+  TNative& Client() const override { return *native_; }
 };
 
 // A picture of the program's own (by file name, e.g. "halvorwick-logo.jpg"),
