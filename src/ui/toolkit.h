@@ -286,9 +286,9 @@ class TSaveDialog {
 std::string ChooseFolder(TWindow& owner, const std::string& title);
 
 // Shows `text` in a message box with the error icon and one OK button,
-// captioned `caption`, modal to the whole application, over `owner` or, when
-// none is given, the application's active window; returns when dismissed.
-void ShowErrorBox(const std::string& text, const std::string& caption, TWindow* owner = nullptr);
+// captioned `caption`, modal to the whole application, over the application's
+// active window; returns when dismissed.
+void ShowErrorBox(const std::string& text, const std::string& caption);
 
 // Cancels a mouse capture that a window holds.
 void ReleaseMouseCapture();

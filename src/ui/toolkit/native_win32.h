@@ -78,8 +78,5 @@ void KeepClientSize(HWND window, TSize client);
 // Ends TApplication::Run with `status` when it runs; nothing otherwise.
 void EndLoop(int status);
 
-// Whether the current thread runs a modal loop of ours or the application's loop.
-bool LoopRunning();
-
 }  // namespace win32
 }  // namespace kestrum::ui

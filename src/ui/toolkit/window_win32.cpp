@@ -69,7 +69,6 @@ struct TWindowState {
 
 struct TWindow::TImpl : TWindowState {
   TNative frame;
-  TSize client;
   // ShowModal's state.
   bool modal = false;
   bool ended = false;
@@ -182,7 +181,6 @@ TWindow::TWindow(TWindowKind kind, const char* name, const std::string& caption,
     : impl_(std::make_unique<TImpl>()) {
   RegisterWindowClass();
   impl_->kind = kind;
-  impl_->client = client;
   const bool menu = kind == TWindowKind::Main;
   RECT frame{0, 0, client.Width, client.Height};
   const DWORD ex_style = ExStyleOf(kind);
