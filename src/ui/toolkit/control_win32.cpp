@@ -54,6 +54,10 @@ std::string NameOf(HWND window) {
   return name != nullptr ? name : "";
 }
 
+void Notify(HWND child, WORD code) {
+  SendMessageA(GetParent(child), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(child), code), reinterpret_cast<LPARAM>(child));
+}
+
 bool DispatchCommand(WPARAM wparam, LPARAM lparam) {
   if (lparam == 0) return false;
   TNative* native = NativeOfHandle(reinterpret_cast<HWND>(lparam));

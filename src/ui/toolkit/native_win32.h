@@ -46,6 +46,10 @@ TNative* NativeOfHandle(HWND child);
 void SetName(HWND window, const char* name);
 std::string NameOf(HWND window);
 
+// Sends `child`'s parent the notification `code` (WM_COMMAND) from `child`,
+// as the control itself does when the user clicks it.
+void Notify(HWND child, WORD code);
+
 // WM_COMMAND from a child control or a menu to one of our windows: runs its
 // handler behind the guard; false when no handler of ours takes it.
 bool DispatchCommand(WPARAM wparam, LPARAM lparam);

@@ -51,8 +51,7 @@ void ClickFocusedButton(HWND window) {
   GetClassNameA(focus, class_name, sizeof(class_name));
   const auto type = static_cast<DWORD>(GetWindowLongA(focus, GWL_STYLE)) & BS_TYPEMASK;
   if (lstrcmpiA(class_name, "BUTTON") == 0 && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)) {
-    SendMessageA(GetParent(focus), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focus), BN_CLICKED),
-                 reinterpret_cast<LPARAM>(focus));
+    win32::Notify(focus, BN_CLICKED);
   }
 }
 
