@@ -6,9 +6,8 @@ namespace kestrum::ui {
 // other window of the program is disabled while it is open.
 void ShowErrorBox(const std::string& text, const std::string& caption) {
   HWND parent = GetActiveWindow();
-  const std::vector<HWND> disabled = win32::DisableThreadWindows(parent);
+  const win32::TDisabledWindows disabled(parent);
   MessageBoxA(parent, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
-  win32::EnableWindows(disabled);
 }
 
 void ReleaseMouseCapture() {

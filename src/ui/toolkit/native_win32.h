@@ -72,6 +72,19 @@ bool PumpMessage(bool wait);
 std::vector<HWND> DisableThreadWindows(HWND except);
 void EnableWindows(const std::vector<HWND>& windows);
 
+// The same for as long as it lives, around a system dialog or box that is
+// modal to `except` only: the program's other windows take no input meanwhile.
+class TDisabledWindows {
+ public:
+  explicit TDisabledWindows(HWND except) : windows_(DisableThreadWindows(except)) {}
+  ~TDisabledWindows() { EnableWindows(windows_); }
+  TDisabledWindows(const TDisabledWindows&) = delete;
+  TDisabledWindows& operator=(const TDisabledWindows&) = delete;
+
+ private:
+  std::vector<HWND> windows_;
+};
+
 // A hidden top-level window that owns the dialogs given no owner, so that
 // none of them has a task-bar button of its own.
 HWND HiddenOwner();
