@@ -41,10 +41,12 @@ std::unique_ptr<TNative> CreateChild(const TContainer& parent, const char* class
 // The native of one of our child controls; null for any other window.
 TNative* NativeOfHandle(HWND child);
 
-// Names a window for tests and tools (the name must outlive the window: the
-// backend keeps a copy); the name of a window, empty when it has none.
+// Names a window for tests and tools (the backend keeps a copy of the name);
+// the name of a window, empty when it has none; takes the name off a window
+// before it is destroyed.
 void SetName(HWND window, const char* name);
 std::string NameOf(HWND window);
+void ForgetName(HWND window);
 
 // Sends `child`'s parent the notification `code` (WM_COMMAND) from `child`,
 // as the control itself does when the user clicks it.

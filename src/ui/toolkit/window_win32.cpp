@@ -8,6 +8,7 @@ namespace {
 
 constexpr const char* kWindowClass = "KestrumWindow";
 constexpr const char* kWindowProp = "KestrumWindow";
+constexpr const char* kWindowStateProp = "KestrumWindowImpl";
 
 // The frame: fixed, its title bar showing the caption only; a single border
 // for the main window, a dialog frame for a dialog.
@@ -170,7 +171,7 @@ void KeepClientSize(HWND window, TSize client) { FitClient(window, client); }
 namespace {
 
 TWindowState* ImplOf(HWND window) {
-  return static_cast<TWindowState*>(GetPropA(window, "KestrumWindowImpl"));
+  return static_cast<TWindowState*>(GetPropA(window, kWindowStateProp));
 }
 
 }  // namespace
@@ -191,7 +192,7 @@ TWindow::TWindow(TWindowKind kind, const char* name, const std::string& caption,
                                         win32::Instance(), nullptr);
   if (impl_->frame.Handle == nullptr) throw std::runtime_error(std::string("cannot create the window ") + name);
   SetPropA(impl_->frame.Handle, kWindowProp, this);
-  SetPropA(impl_->frame.Handle, "KestrumWindowImpl", static_cast<TWindowState*>(impl_.get()));
+  SetPropA(impl_->frame.Handle, kWindowStateProp, static_cast<TWindowState*>(impl_.get()));
   win32::SetName(impl_->frame.Handle, name);
   FitClient(impl_->frame.Handle, client);
 }
@@ -200,8 +201,8 @@ TWindow::~TWindow() {
   if (impl_->modal) EndModal(0);
   HWND window = impl_->frame.Handle;
   RemovePropA(window, kWindowProp);
-  RemovePropA(window, "KestrumWindowImpl");
-  RemovePropA(window, "KestrumName");
+  RemovePropA(window, kWindowStateProp);
+  win32::ForgetName(window);
   DestroyWindow(window);
   if (impl_->white_brush != nullptr) DeleteObject(impl_->white_brush);
 }
