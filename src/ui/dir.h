@@ -81,7 +81,7 @@ class TFormDir {
   void BtnOutputClick();
   // Ticks the five column boxes whenever ChbAll becomes ticked.
   void ChbAllClick();
-  // Puts the picked directory, ending in "/", into EditDir.
+  // Puts the picked directory, ending in the path separator, into EditDir.
   void BtnRefSearchClick();
   // Puts the output file chosen in SaveDialog1, with its full path, into EditOutput.
   void BtnRefOutputfileClick();
