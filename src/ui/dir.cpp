@@ -2,7 +2,6 @@
 
 #include <array>
 #include <stdexcept>
-#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -28,6 +27,22 @@ const TSavedSettings& Initial() {
   static const TSavedSettings initial = DefaultSettings();
   return initial;
 }
+
+// The boxes that the stored flags mirror.
+using S = TSavedSettings;
+constexpr std::array<std::pair<bool S::*, ui::TCheckBox TFormDir::*>, 11> kFlagBoxes{{
+    {&S::SearchHide, &TFormDir::ChbHide},
+    {&S::SearchSystem, &TFormDir::ChbSys},
+    {&S::SearchDir, &TFormDir::ChbDir},
+    {&S::SearchReadonly, &TFormDir::ChbRead},
+    {&S::OutputTime, &TFormDir::ChbTime},
+    {&S::OutputSize, &TFormDir::ChbSize},
+    {&S::OutputAttr, &TFormDir::ChbAttr},
+    {&S::OutputDir, &TFormDir::ChbClass},
+    {&S::OutputAbs, &TFormDir::ChbAbs},
+    {&S::OutputAll, &TFormDir::ChbAll},
+    {&S::OptionSubfolder, &TFormDir::ChbDirOn},
+}};
 
 }  // namespace
 
@@ -81,40 +96,22 @@ void TFormDir::FormCreate(const std::vector<std::string>& arguments) {
   if (FBatchMode && !Timer1.Start()) throw std::runtime_error(T("タイマーを取得できません"));
 }
 
-template <typename TForm>
-auto TFormDir::FlagBoxes(TForm& form) {
-  using S = TSavedSettings;
-  using TBox = std::conditional_t<std::is_const_v<TForm>, const ui::TCheckBox, ui::TCheckBox>;
-  return std::array<std::pair<bool S::*, TBox*>, 11>{{{&S::SearchHide, &form.ChbHide},
-                                                      {&S::SearchSystem, &form.ChbSys},
-                                                      {&S::SearchDir, &form.ChbDir},
-                                                      {&S::SearchReadonly, &form.ChbRead},
-                                                      {&S::OutputTime, &form.ChbTime},
-                                                      {&S::OutputSize, &form.ChbSize},
-                                                      {&S::OutputAttr, &form.ChbAttr},
-                                                      {&S::OutputDir, &form.ChbClass},
-                                                      {&S::OutputAbs, &form.ChbAbs},
-                                                      {&S::OutputAll, &form.ChbAll},
-                                                      {&S::OptionSubfolder, &form.ChbDirOn}}};
-}
-
 TSavedSettings TFormDir::Settings() const {
   TSavedSettings values;
   const ui::TPoint position = Window.Position();
   values.DisplayTop = position.Y;
   values.DisplayLeft = position.X;
-  for (const auto& [field, box] : FlagBoxes(*this)) values.*field = box->Checked();
+  for (const auto& [field, box] : kFlagBoxes) values.*field = (this->*box).Checked();
   values.InputFile = EditDir.Text();
   values.OutputFile = EditOutput.Text();
   return values;
 }
 
 void TFormDir::ApplySetting(const TSavedSettings& values, const TSettingRow& row) {
-  using S = TSavedSettings;
   if (const auto* flag = std::get_if<bool S::*>(&row.Field)) {
     // A change of ChbAll runs its handler, as a click does.
-    for (const auto& [field, box] : FlagBoxes(*this)) {
-      if (field == *flag) box->SetChecked(values.*field);
+    for (const auto& [field, box] : kFlagBoxes) {
+      if (field == *flag) (this->*box).SetChecked(values.*field);
     }
   } else if (const auto* path = std::get_if<std::string S::*>(&row.Field)) {
     (*path == &S::InputFile ? EditDir : EditOutput).SetText(values.**path);

@@ -95,9 +95,6 @@ class TFormDir {
   void Timer1Timer();
 
  private:
-  // The boxes that the stored flags mirror, as const as `form`.
-  template <typename TForm>
-  static auto FlagBoxes(TForm& form);
   void ApplySetting(const TSavedSettings& values, const TSettingRow& row);
 
   bool FBatchMode = false;
