@@ -74,8 +74,9 @@ bool PumpMessage(bool wait);
 std::vector<HWND> DisableThreadWindows(HWND except);
 void EnableWindows(const std::vector<HWND>& windows);
 
-// The same for as long as it lives, around a system dialog or box that is
-// modal to `except` only: the program's other windows take no input meanwhile.
+// The same for as long as it lives, around a system dialog or box, which
+// itself disables only its owner `except`: no other window of the program
+// takes input meanwhile.
 class TDisabledWindows {
  public:
   explicit TDisabledWindows(HWND except) : windows_(DisableThreadWindows(except)) {}
