@@ -15,12 +15,12 @@
 #include <gtest/gtest.h>
 
 #include "qt_support.h"
-#include "ui/toolkit/path_text_qt.h"
+#include "ui/toolkit/native_qt.h"
 
 namespace kestrum::test {
 namespace {
 
-std::string Bytes(const QString& text) { return PathBytes(text); }
+using ui::qt::Bytes;
 
 class TQtModal : public TModal {
  public:
@@ -36,7 +36,7 @@ class TQtModal : public TModal {
   }
   void Choose(const std::string& path) override {
     ASSERT_NE(files(), nullptr) << Name();
-    files()->selectFile(PathText(path));
+    files()->selectFile(ui::qt::Text(path));
     static_cast<QDialog*>(files())->accept();
     // A dialog that refused the choice is closed, so that the test goes on to fail.
     if (files()->isVisible()) {

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <stdexcept>
-#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -19,12 +18,6 @@ namespace {
 // The program's own texts in the locale's character set.
 std::string T(const char* utf8) { return platform::MessageText(utf8); }
 
-// The one place where a path crosses between an edit box and the stored
-// settings: both hold its bytes.
-using TStoredPath = decltype(TSavedSettings::InputFile);
-TStoredPath StoredPath(std::string box_text) { return box_text; }
-std::string BoxText(TStoredPath stored) { return stored; }
-
 constexpr ui::TRect Edit(int left, int top) { return {left, top, 225, 20}; }
 constexpr ui::TRect Button(int left, int top, int width) { return {left, top, width, 25}; }
 constexpr ui::TRect Check(int left, int top, int width = 97) { return {left, top, width, 17}; }
@@ -35,12 +28,28 @@ const TSavedSettings& Initial() {
   return initial;
 }
 
+// The boxes that the stored flags mirror.
+using S = TSavedSettings;
+constexpr std::array<std::pair<bool S::*, ui::TCheckBox TFormDir::*>, 11> kFlagBoxes{{
+    {&S::SearchHide, &TFormDir::ChbHide},
+    {&S::SearchSystem, &TFormDir::ChbSys},
+    {&S::SearchDir, &TFormDir::ChbDir},
+    {&S::SearchReadonly, &TFormDir::ChbRead},
+    {&S::OutputTime, &TFormDir::ChbTime},
+    {&S::OutputSize, &TFormDir::ChbSize},
+    {&S::OutputAttr, &TFormDir::ChbAttr},
+    {&S::OutputDir, &TFormDir::ChbClass},
+    {&S::OutputAbs, &TFormDir::ChbAbs},
+    {&S::OutputAll, &TFormDir::ChbAll},
+    {&S::OptionSubfolder, &TFormDir::ChbDirOn},
+}};
+
 }  // namespace
 
 TFormDir::TFormDir()
     : Window(ui::TWindowKind::Main, "FormDir", "Kestrum", {330, 280}, {192, 106}),
       BtnOutput(Window, "BtnOutput", T("出力"), Button(8, 248, 105)),
-      EditDir(Window, "EditDir", BoxText(Initial().InputFile), Edit(16, 16)),
+      EditDir(Window, "EditDir", Initial().InputFile, Edit(16, 16)),
       BtnRefSearch(Window, "BtnRefSearch", T("参照.."), Button(240, 16, 81)),
       ChbDirOn(Window, "ChbDirOn", T("ディレクトリ下も検索"), Check(16, 208, 137), Initial().OptionSubfolder),
       GroupBox1(Window, "GroupBox1", T("検索属性"), {8, 80, 161, 113}),
@@ -55,7 +64,7 @@ TFormDir::TFormDir()
       ChbAll(GroupBox2, "ChbAll", T("すべて"), Check(8, 136), Initial().OutputAll),
       ChbClass(GroupBox2, "ChbClass", T("ディレクトリ階層"), Check(8, 88), Initial().OutputDir),
       ChbAbs(GroupBox2, "ChbAbs", T("絶対ディレクトリ"), Check(8, 112), Initial().OutputAbs),
-      EditOutput(Window, "EditOutput", BoxText(Initial().OutputFile), Edit(16, 56)),
+      EditOutput(Window, "EditOutput", Initial().OutputFile, Edit(16, 56)),
       BtnRefOutputfile(Window, "BtnRefOutputfile", T("参照.."), Button(240, 56, 81)),
       BtnClose(Window, "BtnClose", T("閉じる"), Button(240, 248, 81)),
       Label1(Window, "Label1", T("検索ディレクトリ： 例） ") + platform::kExampleDirectory, {8, 0, 187, 12}),
@@ -87,43 +96,25 @@ void TFormDir::FormCreate(const std::vector<std::string>& arguments) {
   if (FBatchMode && !Timer1.Start()) throw std::runtime_error(T("タイマーを取得できません"));
 }
 
-template <typename TForm>
-auto TFormDir::FlagBoxes(TForm& form) {
-  using S = TSavedSettings;
-  using TBox = std::conditional_t<std::is_const_v<TForm>, const ui::TCheckBox, ui::TCheckBox>;
-  return std::array<std::pair<bool S::*, TBox*>, 11>{{{&S::SearchHide, &form.ChbHide},
-                                                      {&S::SearchSystem, &form.ChbSys},
-                                                      {&S::SearchDir, &form.ChbDir},
-                                                      {&S::SearchReadonly, &form.ChbRead},
-                                                      {&S::OutputTime, &form.ChbTime},
-                                                      {&S::OutputSize, &form.ChbSize},
-                                                      {&S::OutputAttr, &form.ChbAttr},
-                                                      {&S::OutputDir, &form.ChbClass},
-                                                      {&S::OutputAbs, &form.ChbAbs},
-                                                      {&S::OutputAll, &form.ChbAll},
-                                                      {&S::OptionSubfolder, &form.ChbDirOn}}};
-}
-
 TSavedSettings TFormDir::Settings() const {
   TSavedSettings values;
   const ui::TPoint position = Window.Position();
   values.DisplayTop = position.Y;
   values.DisplayLeft = position.X;
-  for (const auto& [field, box] : FlagBoxes(*this)) values.*field = box->Checked();
-  values.InputFile = StoredPath(EditDir.Text());
-  values.OutputFile = StoredPath(EditOutput.Text());
+  for (const auto& [field, box] : kFlagBoxes) values.*field = (this->*box).Checked();
+  values.InputFile = EditDir.Text();
+  values.OutputFile = EditOutput.Text();
   return values;
 }
 
 void TFormDir::ApplySetting(const TSavedSettings& values, const TSettingRow& row) {
-  using S = TSavedSettings;
   if (const auto* flag = std::get_if<bool S::*>(&row.Field)) {
     // A change of ChbAll runs its handler, as a click does.
-    for (const auto& [field, box] : FlagBoxes(*this)) {
-      if (field == *flag) box->SetChecked(values.*field);
+    for (const auto& [field, box] : kFlagBoxes) {
+      if (field == *flag) (this->*box).SetChecked(values.*field);
     }
-  } else if (const auto* path = std::get_if<TStoredPath S::*>(&row.Field)) {
-    (*path == &S::InputFile ? EditDir : EditOutput).SetText(BoxText(values.**path));
+  } else if (const auto* path = std::get_if<std::string S::*>(&row.Field)) {
+    (*path == &S::InputFile ? EditDir : EditOutput).SetText(values.**path);
   } else {
     // The outer corner, wherever that is on the screens.
     Window.SetPosition({values.DisplayLeft, values.DisplayTop});

@@ -81,7 +81,7 @@ class TFormDir {
   void BtnOutputClick();
   // Ticks the five column boxes whenever ChbAll becomes ticked.
   void ChbAllClick();
-  // Puts the picked directory, ending in "/", into EditDir.
+  // Puts the picked directory, ending in the path separator, into EditDir.
   void BtnRefSearchClick();
   // Puts the output file chosen in SaveDialog1, with its full path, into EditOutput.
   void BtnRefOutputfileClick();
@@ -95,9 +95,6 @@ class TFormDir {
   void Timer1Timer();
 
  private:
-  // The boxes that the stored flags mirror, as const as `form`.
-  template <typename TForm>
-  static auto FlagBoxes(TForm& form);
   void ApplySetting(const TSavedSettings& values, const TSettingRow& row);
 
   bool FBatchMode = false;

@@ -12,8 +12,8 @@ namespace kestrum {
 // Returns the chosen directory's path bytes, or empty when cancelled.
 std::string BrowseForFolder(ui::TWindow& owner);
 
-// `path` with the path separator ("/") appended unless its last whole
-// character already is one.
+// `path` with the platform's path separator ("/", or "\" on
+// Windows) appended unless its last whole character already is one.
 std::string WithTrailingSeparator(const std::string& path);
 
 }  // namespace kestrum

@@ -135,12 +135,9 @@ class TLabel : public TControl {
 class TGroupBox : public TControl, public TContainer {
  public:
   TGroupBox(TContainer& parent, const char* name, const std::string& caption, TRect bounds);
-  ~TGroupBox() override;
   std::string Caption() const;
-  TNative& Client() const override;
-
- private:
-  std::unique_ptr<TNative> client_;
+  // Its own native: the frame is its children's parent.
+  TNative& Client() const override { return *native_; }
 };
 
 // A picture of the program's own (by file name, e.g. "halvorwick-logo.jpg"),
@@ -289,9 +286,9 @@ class TSaveDialog {
 std::string ChooseFolder(TWindow& owner, const std::string& title);
 
 // Shows `text` in a message box with the error icon and one OK button,
-// captioned `caption`, modal to the whole application, over `owner` or, when
-// none is given, the application's active window; returns when dismissed.
-void ShowErrorBox(const std::string& text, const std::string& caption, TWindow* owner = nullptr);
+// captioned `caption`, modal to the whole application, over the application's
+// active window; returns when dismissed.
+void ShowErrorBox(const std::string& text, const std::string& caption);
 
 // Cancels a mouse capture that a window holds.
 void ReleaseMouseCapture();

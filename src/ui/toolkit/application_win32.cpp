@@ -73,8 +73,6 @@ void EndLoop(int status) {
   if (app_loop_running) PostQuitMessage(status);
 }
 
-bool LoopRunning() { return app_loop_running; }
-
 }  // namespace win32
 
 struct TApplication::TImpl {

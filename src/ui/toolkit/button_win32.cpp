@@ -17,9 +17,6 @@ TButton::TButton(TContainer& parent, const char* name, const std::string& captio
 std::string TButton::Caption() const { return win32::WindowText(native_->Handle); }
 
 // The notification that the user's click sends, through the window's procedure.
-void TButton::Click() {
-  SendMessageA(GetParent(native_->Handle), WM_COMMAND,
-               MAKEWPARAM(GetDlgCtrlID(native_->Handle), BN_CLICKED), reinterpret_cast<LPARAM>(native_->Handle));
-}
+void TButton::Click() { win32::Notify(native_->Handle, BN_CLICKED); }
 
 }  // namespace kestrum::ui

@@ -25,8 +25,7 @@ void TCheckBox::SetChecked(bool checked) {
 // Toggles, then sends the notification that the user's click sends.
 void TCheckBox::Click() {
   SendMessageA(native_->Handle, BM_SETCHECK, Checked() ? BST_UNCHECKED : BST_CHECKED, 0);
-  SendMessageA(GetParent(native_->Handle), WM_COMMAND,
-               MAKEWPARAM(GetDlgCtrlID(native_->Handle), BN_CLICKED), reinterpret_cast<LPARAM>(native_->Handle));
+  win32::Notify(native_->Handle, BN_CLICKED);
 }
 
 }  // namespace kestrum::ui

@@ -54,6 +54,12 @@ std::string NameOf(HWND window) {
   return name != nullptr ? name : "";
 }
 
+void ForgetName(HWND window) { RemovePropA(window, kNameProp); }
+
+void Notify(HWND child, WORD code) {
+  SendMessageA(GetParent(child), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(child), code), reinterpret_cast<LPARAM>(child));
+}
+
 bool DispatchCommand(WPARAM wparam, LPARAM lparam) {
   if (lparam == 0) return false;
   TNative* native = NativeOfHandle(reinterpret_cast<HWND>(lparam));
@@ -70,8 +76,8 @@ TControl::TControl(std::unique_ptr<TNative> native) : native_(std::move(native))
 // handler of a control that is gone; a parent destroyed first took it along.
 TControl::~TControl() {
   if (IsWindow(native_->Handle)) {
-    RemovePropA(native_->Handle, "KestrumNative");
-    RemovePropA(native_->Handle, "KestrumName");
+    RemovePropA(native_->Handle, win32::kNativeProp);
+    win32::ForgetName(native_->Handle);
     DestroyWindow(native_->Handle);
   }
   if (native_->Owned != nullptr) DeleteObject(native_->Owned);

@@ -48,19 +48,26 @@ bool IsDirectory(const std::string& bytes) {
 
 // The toolkit's chooser refuses a folder whose name it cannot encode back to
 // its bytes ("not found"); this one takes such a folder when the name leads
-// to it on disk.
+// to it on disk. The bytes of the choice are found once, when it is made.
 class TFolderDialog : public QFileDialog {
  public:
   using QFileDialog::QFileDialog;
 
   void accept() override {
     const QStringList chosen = selectedFiles();
-    if (chosen.size() == 1 && IsDirectory(PickedBytes(chosen.front()))) {
+    picked_ = chosen.isEmpty() ? std::string() : PickedBytes(chosen.front());
+    if (chosen.size() == 1 && IsDirectory(picked_)) {
       QDialog::accept();
     } else {
       QFileDialog::accept();
     }
   }
+
+  // The bytes of the choice that accepted the dialog.
+  const std::string& Picked() const { return picked_; }
+
+ private:
+  std::string picked_;
 };
 
 }  // namespace
@@ -71,9 +78,7 @@ std::string ChooseFolder(TWindow& owner, const std::string& title) {
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  if (dialog.exec() != QDialog::Accepted) return {};
-  const QStringList chosen = dialog.selectedFiles();
-  return chosen.isEmpty() ? std::string() : PickedBytes(chosen.front());
+  return dialog.exec() == QDialog::Accepted ? dialog.Picked() : std::string();
 }
 
 }  // namespace kestrum::ui

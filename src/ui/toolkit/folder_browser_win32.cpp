@@ -20,9 +20,11 @@ std::string ChooseFolder(TWindow& owner, const std::string& title) {
   info.ulFlags = BIF_RETURNONLYFSDIRS;
   info.lpfn = nullptr;
   info.lParam = 0;
-  const std::vector<HWND> disabled = win32::DisableThreadWindows(info.hwndOwner);
-  LPITEMIDLIST chosen = SHBrowseForFolderA(&info);
-  win32::EnableWindows(disabled);
+  LPITEMIDLIST chosen = nullptr;
+  {
+    const win32::TDisabledWindows disabled(info.hwndOwner);
+    chosen = SHBrowseForFolderA(&info);
+  }
   std::string result;
   if (chosen != nullptr) {
     if (SHGetPathFromIDListA(chosen, path)) result = path;

@@ -74,16 +74,11 @@ QGroupBox* Group(const TControl& control) { return static_cast<QGroupBox*>(qt::W
 }  // namespace
 
 TGroupBox::TGroupBox(TContainer& parent, const char* name, const std::string& caption, TRect bounds)
-    : TControl(qt::NativeOf(qt::Place(new QGroupBox(qt::Text(caption), qt::ParentOf(parent)), name, bounds))),
-      client_(qt::NativeOf(qt::WidgetOf(*this))) {
+    : TControl(qt::NativeOf(qt::Place(new QGroupBox(qt::Text(caption), qt::ParentOf(parent)), name, bounds))) {
   static TGroupBoxStyle* const style = new TGroupBoxStyle;
   Group(*this)->setStyle(style);
 }
 
-// The children's widgets go with their own controls, the frame's with this one.
-TGroupBox::~TGroupBox() = default;
-
 std::string TGroupBox::Caption() const { return qt::Bytes(Group(*this)->title()); }
-TNative& TGroupBox::Client() const { return *client_; }
 
 }  // namespace kestrum::ui

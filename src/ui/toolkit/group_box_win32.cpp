@@ -35,16 +35,10 @@ LRESULT CALLBACK GroupProc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 
 // WS_EX_CONTROLPARENT: Tab goes through the children in their place in the window's order.
 TGroupBox::TGroupBox(TContainer& parent, const char* name, const std::string& caption, TRect bounds)
-    : TControl(win32::CreateChild(parent, "BUTTON", name, caption, BS_GROUPBOX, bounds, WS_EX_CONTROLPARENT)),
-      client_(std::make_unique<TNative>()) {
-  client_->Handle = native_->Handle;
+    : TControl(win32::CreateChild(parent, "BUTTON", name, caption, BS_GROUPBOX, bounds, WS_EX_CONTROLPARENT)) {
   SetWindowSubclass(native_->Handle, GroupProc, 1, 0);
 }
 
-// The children's windows go with their own controls, the frame's with this one.
-TGroupBox::~TGroupBox() = default;
-
 std::string TGroupBox::Caption() const { return win32::WindowText(native_->Handle); }
-TNative& TGroupBox::Client() const { return *client_; }
 
 }  // namespace kestrum::ui

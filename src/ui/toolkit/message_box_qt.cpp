@@ -5,9 +5,9 @@
 
 namespace kestrum::ui {
 
-void ShowErrorBox(const std::string& text, const std::string& caption, TWindow* owner) {
-  QWidget* parent = owner != nullptr ? owner->Native().Widget.data() : QApplication::activeWindow();
-  QMessageBox box(QMessageBox::Critical, qt::Text(caption), qt::Text(text), QMessageBox::Ok, parent);
+void ShowErrorBox(const std::string& text, const std::string& caption) {
+  QMessageBox box(QMessageBox::Critical, qt::Text(caption), qt::Text(text), QMessageBox::Ok,
+                  QApplication::activeWindow());
   box.setObjectName(QStringLiteral("ErrorBox"));
   // A message is never markup, whatever characters a path brings into it.
   box.setTextFormat(Qt::PlainText);

@@ -2,13 +2,12 @@
 
 namespace kestrum::ui {
 
-// The system's box (MB_OK | MB_ICONERROR) over the owner or the active
-// window; every other window of the program is disabled while it is open.
-void ShowErrorBox(const std::string& text, const std::string& caption, TWindow* owner) {
-  HWND parent = owner != nullptr ? owner->Native().Handle : GetActiveWindow();
-  const std::vector<HWND> disabled = win32::DisableThreadWindows(parent);
+// The system's box (MB_OK | MB_ICONERROR) over the active window; every
+// other window of the program is disabled while it is open.
+void ShowErrorBox(const std::string& text, const std::string& caption) {
+  HWND parent = GetActiveWindow();
+  const win32::TDisabledWindows disabled(parent);
   MessageBoxA(parent, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
-  win32::EnableWindows(disabled);
 }
 
 void ReleaseMouseCapture() {

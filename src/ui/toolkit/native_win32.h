@@ -41,10 +41,16 @@ std::unique_ptr<TNative> CreateChild(const TContainer& parent, const char* class
 // The native of one of our child controls; null for any other window.
 TNative* NativeOfHandle(HWND child);
 
-// Names a window for tests and tools (the name must outlive the window: the
-// backend keeps a copy); the name of a window, empty when it has none.
+// Names a window for tests and tools (the backend keeps a copy of the name);
+// the name of a window, empty when it has none; takes the name off a window
+// before it is destroyed.
 void SetName(HWND window, const char* name);
 std::string NameOf(HWND window);
+void ForgetName(HWND window);
+
+// Sends `child`'s parent the notification `code` (WM_COMMAND) from `child`,
+// as the control itself does when the user clicks it.
+void Notify(HWND child, WORD code);
 
 // WM_COMMAND from a child control or a menu to one of our windows: runs its
 // handler behind the guard; false when no handler of ours takes it.
@@ -68,6 +74,20 @@ bool PumpMessage(bool wait);
 std::vector<HWND> DisableThreadWindows(HWND except);
 void EnableWindows(const std::vector<HWND>& windows);
 
+// The same for as long as it lives, around a system dialog or box, which
+// itself disables only its owner `except`: no other window of the program
+// takes input meanwhile.
+class TDisabledWindows {
+ public:
+  explicit TDisabledWindows(HWND except) : windows_(DisableThreadWindows(except)) {}
+  ~TDisabledWindows() { EnableWindows(windows_); }
+  TDisabledWindows(const TDisabledWindows&) = delete;
+  TDisabledWindows& operator=(const TDisabledWindows&) = delete;
+
+ private:
+  std::vector<HWND> windows_;
+};
+
 // A hidden top-level window that owns the dialogs given no owner, so that
 // none of them has a task-bar button of its own.
 HWND HiddenOwner();
@@ -77,9 +97,6 @@ void KeepClientSize(HWND window, TSize client);
 
 // Ends TApplication::Run with `status` when it runs; nothing otherwise.
 void EndLoop(int status);
-
-// Whether the current thread runs a modal loop of ours or the application's loop.
-bool LoopRunning();
 
 }  // namespace win32
 }  // namespace kestrum::ui

@@ -82,9 +82,7 @@ TSize TPicture::PictureSize() const {
 void TPicture::SetPointingHand() { native_->PointingHand = true; }
 bool TPicture::PointingHand() const { return native_->PointingHand; }
 
-void TPicture::Click() {
-  SendMessageA(GetParent(native_->Handle), WM_COMMAND,
-               MAKEWPARAM(GetDlgCtrlID(native_->Handle), STN_CLICKED), reinterpret_cast<LPARAM>(native_->Handle));
-}
+// The notification that the user's click sends, through the window's procedure.
+void TPicture::Click() { win32::Notify(native_->Handle, STN_CLICKED); }
 
 }  // namespace kestrum::ui

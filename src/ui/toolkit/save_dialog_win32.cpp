@@ -32,10 +32,10 @@ bool TSaveDialog::Execute() {
   info.lpstrFile = buffer.data();
   info.nMaxFile = MAX_PATH;
   info.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
-  const std::vector<HWND> disabled = win32::DisableThreadWindows(impl_->owner);
-  const BOOL chosen = GetSaveFileNameA(&info);
-  win32::EnableWindows(disabled);
-  if (!chosen) return false;
+  {
+    const win32::TDisabledWindows disabled(impl_->owner);
+    if (!GetSaveFileNameA(&info)) return false;
+  }
   impl_->file_name = buffer.c_str();
   return true;
 }

@@ -54,7 +54,6 @@ class TDialogWindow : public QDialog {
 }  // namespace
 
 struct TWindow::TImpl {
-  TWindowKind kind;
   TNative frame;   // the top-level widget, owned here
   TNative client;  // where the controls go
 };
@@ -62,7 +61,6 @@ struct TWindow::TImpl {
 TWindow::TWindow(TWindowKind kind, const char* name, const std::string& caption, TSize client, TPoint position,
                  TWindow* owner)
     : impl_(std::make_unique<TImpl>()) {
-  impl_->kind = kind;
   QWidget* frame = nullptr;
   if (kind == TWindowKind::Main) {
     auto* main = new TMainWindow;

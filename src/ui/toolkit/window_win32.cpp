@@ -8,6 +8,7 @@ namespace {
 
 constexpr const char* kWindowClass = "KestrumWindow";
 constexpr const char* kWindowProp = "KestrumWindow";
+constexpr const char* kWindowStateProp = "KestrumWindowImpl";
 
 // The frame: fixed, its title bar showing the caption only; a single border
 // for the main window, a dialog frame for a dialog.
@@ -51,8 +52,7 @@ void ClickFocusedButton(HWND window) {
   GetClassNameA(focus, class_name, sizeof(class_name));
   const auto type = static_cast<DWORD>(GetWindowLongA(focus, GWL_STYLE)) & BS_TYPEMASK;
   if (lstrcmpiA(class_name, "BUTTON") == 0 && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)) {
-    SendMessageA(GetParent(focus), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focus), BN_CLICKED),
-                 reinterpret_cast<LPARAM>(focus));
+    win32::Notify(focus, BN_CLICKED);
   }
 }
 
@@ -69,7 +69,6 @@ struct TWindowState {
 
 struct TWindow::TImpl : TWindowState {
   TNative frame;
-  TSize client;
   // ShowModal's state.
   bool modal = false;
   bool ended = false;
@@ -172,7 +171,7 @@ void KeepClientSize(HWND window, TSize client) { FitClient(window, client); }
 namespace {
 
 TWindowState* ImplOf(HWND window) {
-  return static_cast<TWindowState*>(GetPropA(window, "KestrumWindowImpl"));
+  return static_cast<TWindowState*>(GetPropA(window, kWindowStateProp));
 }
 
 }  // namespace
@@ -182,7 +181,6 @@ TWindow::TWindow(TWindowKind kind, const char* name, const std::string& caption,
     : impl_(std::make_unique<TImpl>()) {
   RegisterWindowClass();
   impl_->kind = kind;
-  impl_->client = client;
   const bool menu = kind == TWindowKind::Main;
   RECT frame{0, 0, client.Width, client.Height};
   const DWORD ex_style = ExStyleOf(kind);
@@ -194,7 +192,7 @@ TWindow::TWindow(TWindowKind kind, const char* name, const std::string& caption,
                                         win32::Instance(), nullptr);
   if (impl_->frame.Handle == nullptr) throw std::runtime_error(std::string("cannot create the window ") + name);
   SetPropA(impl_->frame.Handle, kWindowProp, this);
-  SetPropA(impl_->frame.Handle, "KestrumWindowImpl", static_cast<TWindowState*>(impl_.get()));
+  SetPropA(impl_->frame.Handle, kWindowStateProp, static_cast<TWindowState*>(impl_.get()));
   win32::SetName(impl_->frame.Handle, name);
   FitClient(impl_->frame.Handle, client);
 }
@@ -203,8 +201,8 @@ TWindow::~TWindow() {
   if (impl_->modal) EndModal(0);
   HWND window = impl_->frame.Handle;
   RemovePropA(window, kWindowProp);
-  RemovePropA(window, "KestrumWindowImpl");
-  RemovePropA(window, "KestrumName");
+  RemovePropA(window, kWindowStateProp);
+  win32::ForgetName(window);
   DestroyWindow(window);
   if (impl_->white_brush != nullptr) DeleteObject(impl_->white_brush);
 }
