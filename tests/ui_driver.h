@@ -37,10 +37,12 @@ class TModal {
 // call that opens the window.
 void WhenModal(std::function<void(TModal&)> answer);
 
-// Points the program's settings store at the folder `config` for the rest of the test program.
+// Points the program's settings store at a place of the test's own for the
+// rest of the test program: the folder `config` on POSIX systems, a fresh
+// registry key (which the test program removes at its end) on Windows.
 void UseSettingsFolder(const TTempDir& config);
 
-// The program's settings store in a folder of the test's own (UseSettingsFolder)
+// The program's settings store in a place of the test's own (UseSettingsFolder)
 // from the object's making on.
 class TIsolatedSettings {
  public:
