@@ -43,12 +43,7 @@ class FormCreateTest : public ::testing::Test {
 
   // Runs the creation step with `arguments`; the message of its failure, or empty.
   std::string Create(const std::vector<std::string>& arguments = {}) {
-    try {
-      form_->FormCreate(arguments);
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "";
+    return test::FailureOf([&] { form_->FormCreate(arguments); });
   }
 
   void Show() { form_->Window.Show(); }

@@ -57,13 +57,9 @@ class FormCreateWin32Test : public ::testing::Test {
     return std::to_string(type) + ":" + std::string(data, size > 0 ? size - 1 : 0);
   }
 
+  // Runs the creation step of `form` with `arguments`; the message of its failure, or empty.
   std::string Create(TFormDir& form, const std::vector<std::string>& arguments = {}) {
-    try {
-      form.FormCreate(arguments);
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "";
+    return test::FailureOf([&] { form.FormCreate(arguments); });
   }
 
   static constexpr const char* kParent = "Software\\KestrumTest";
