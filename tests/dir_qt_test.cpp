@@ -5,16 +5,11 @@
 
 #include <cstdlib>
 #include <memory>
-#include <ostream>
 
 #include <gtest/gtest.h>
 
 #include "test_support.h"
 #include "ui_driver.h"
-
-namespace kestrum::ui {
-static void PrintTo(const TPoint& p, std::ostream* out) { *out << '(' << p.X << ", " << p.Y << ')'; }
-}  // namespace kestrum::ui
 
 namespace kestrum {
 namespace {

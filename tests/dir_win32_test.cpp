@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <memory>
-#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,10 +13,6 @@
 #include "settings/settings_backend.h"
 #include "test_support.h"
 #include "ui_driver.h"
-
-namespace kestrum::ui {
-static void PrintTo(const TPoint& p, std::ostream* out) { *out << '(' << p.X << ", " << p.Y << ')'; }
-}  // namespace kestrum::ui
 
 namespace kestrum {
 namespace {
