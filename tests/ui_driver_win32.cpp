@@ -120,7 +120,7 @@ class TWin32Modal : public TModal {
     } else {
       for (int id : {kFileNameCombo, kFileNameEdit}) SetDlgItemTextA(modal_, id, path.c_str());
     }
-    PostMessageA(modal_, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(modal_, IDOK)));
+    Confirm();
   }
   void Confirm() override {
     PostMessageA(modal_, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(modal_, IDOK)));
