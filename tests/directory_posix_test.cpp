@@ -19,9 +19,9 @@
 #include <gtest/gtest.h>
 
 #include "directory_entries.h"
-#include "listing_support.h"
 #include "listing/run_listing.h"
 #include "listing/walk.h"
+#include "listing_support.h"
 #include "random_tree.h"
 #include "test_support.h"
 
