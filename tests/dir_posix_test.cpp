@@ -21,16 +21,15 @@ using test::WhenModal;
 class FormDirPosixTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::UseSettingsFolder(config_);
     form_ = std::make_unique<TFormDir>();
     test::WriteFile(tree_ / "file.txt", "12345");
     form_->EditDir.SetText(tree_.prefix());
     form_->EditOutput.SetText(csv_);
   }
 
-  void Store(std::string_view text) const { test::StoreSettings(config_, text); }
+  void Store(std::string_view text) const { test::StoreSettings(settings_.config(), text); }
 
-  TTempDir config_;
+  test::TIsolatedSettings settings_;
   std::unique_ptr<TFormDir> form_;
   TTempDir tree_;
   TTempDir out_;
@@ -76,7 +75,7 @@ TEST_F(FormDirPosixTest, PathBytesSurviveTheBoxesTheListingAndTheStore) {
   f.BtnOutput.Click();
   EXPECT_EQ(test::ReadFile(csv), "inner.txt\r\n");
   f.BtnClose.Click();
-  const std::string file = test::ReadFile(test::SettingsFile(config_));
+  const std::string file = test::ReadFile(test::SettingsFile(settings_.config()));
   EXPECT_NE(file.find("[Input]\nFile=@ByteArray(" + tree.prefix() + "d\\xff/)\n"), std::string::npos) << file;
   EXPECT_NE(file.find("File=@ByteArray(" + out.prefix() + "o\\xfe.csv)\n"), std::string::npos) << file;
 

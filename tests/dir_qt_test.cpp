@@ -5,16 +5,11 @@
 
 #include <cstdlib>
 #include <memory>
-#include <ostream>
 
 #include <gtest/gtest.h>
 
 #include "test_support.h"
 #include "ui_driver.h"
-
-namespace kestrum::ui {
-static void PrintTo(const TPoint& p, std::ostream* out) { *out << '(' << p.X << ", " << p.Y << ')'; }
-}  // namespace kestrum::ui
 
 namespace kestrum {
 namespace {
@@ -43,12 +38,7 @@ class FormCreateTest : public ::testing::Test {
 
   // Runs the creation step with `arguments`; the message of its failure, or empty.
   std::string Create(const std::vector<std::string>& arguments = {}) {
-    try {
-      form_->FormCreate(arguments);
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "";
+    return test::FailureOf([&] { form_->FormCreate(arguments); });
   }
 
   void Show() { form_->Window.Show(); }

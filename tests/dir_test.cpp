@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -14,13 +13,6 @@
 #include "test_support.h"
 #include "ui/version.h"
 #include "ui_driver.h"
-
-namespace kestrum::ui {
-// Rectangles and points in failure messages.
-static void PrintTo(const TRect& r, std::ostream* out) {
-  *out << '(' << r.Left << ", " << r.Top << ") " << r.Width << 'x' << r.Height;
-}
-}  // namespace kestrum::ui
 
 namespace kestrum {
 namespace {

@@ -6,68 +6,41 @@
 #include <windows.h>
 
 #include <memory>
-#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "registry_key_win32.h"
 #include "settings/settings_backend.h"
 #include "test_support.h"
 #include "ui_driver.h"
-
-namespace kestrum::ui {
-static void PrintTo(const TPoint& p, std::ostream* out) { *out << '(' << p.X << ", " << p.Y << ')'; }
-}  // namespace kestrum::ui
 
 namespace kestrum {
 namespace {
 
 class FormCreateWin32Test : public ::testing::Test {
  protected:
-  void SetUp() override {
-    static int count = 0;
-    main_ = std::string(kParent) + "\\dir-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count);
-    SetSettingsLocation(main_);
-  }
-  void TearDown() override {
-    RegDeleteTreeA(HKEY_CURRENT_USER, main_.c_str());
-    RegDeleteKeyA(HKEY_CURRENT_USER, kParent);
-  }
-
-  void Store(const char* section, const char* name, DWORD type, const std::string& data) const {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (main_ + "\\" + section).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()));
-    RegCloseKey(key);
-  }
+  // Stores `text` as `section`\`name`, as a user or an earlier run may.
   void StoreText(const char* section, const char* name, const std::string& text) const {
-    Store(section, name, REG_SZ, text + '\0');
+    key_.Set(section, name, REG_SZ, text + '\0');
   }
 
   // A stored value as "<type>:<data without the terminator>"; "" when missing.
   std::string Stored(const char* section, const char* name) const {
-    char data[1024] = {};
-    DWORD size = sizeof(data), type = 0;
-    if (RegGetValueA(HKEY_CURRENT_USER, (main_ + "\\" + section).c_str(), name, RRF_RT_ANY, &type, data, &size) !=
-        ERROR_SUCCESS) {
-      return "";
-    }
-    return std::to_string(type) + ":" + std::string(data, size > 0 ? size - 1 : 0);
+    test::TRegValue value = key_.Get(section, name);
+    if (value.Type == REG_NONE) return "";
+    if (!value.Data.empty() && value.Data.back() == '\0') value.Data.pop_back();
+    return std::to_string(value.Type) + ":" + value.Data;
   }
 
+  // Runs the creation step of `form` with `arguments`; the message of its failure, or empty.
   std::string Create(TFormDir& form, const std::vector<std::string>& arguments = {}) {
-    try {
-      form.FormCreate(arguments);
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "";
+    return test::FailureOf([&] { form.FormCreate(arguments); });
   }
 
-  static constexpr const char* kParent = "Software\\KestrumTest";
-  std::string main_;
+  // The main key of the test's own, unique to the process and the test.
+  const test::TSettingsKey key_{"dir"};
+  const std::string& main_ = key_.path();
 };
 
 TEST_F(FormCreateWin32Test, FirstStartTakesTheDefaultsAndCloseStoresEveryValueAsText) {
@@ -118,7 +91,7 @@ TEST_F(FormCreateWin32Test, StoredValuesReachTheControlsAndArgumentsReplaceThePa
 }
 
 TEST_F(FormCreateWin32Test, ValueOfAnotherKindFailsTheLoadAndLeavesTheArgumentsUnapplied) {
-  Store("Display", "Top", REG_DWORD, std::string("\x05\0\0\0", 4));
+  key_.Set("Display", "Top", REG_DWORD, std::string("\x05\0\0\0", 4));
   TFormDir form;
   EXPECT_EQ(Create(form, {"D:\\", "D:\\out.csv"}), "'Top' のデータ型が不正です");
   EXPECT_EQ(form.EditDir.Text(), "C:\\");

@@ -21,6 +21,7 @@
 #include "directory_entries.h"
 #include "listing/run_listing.h"
 #include "listing/walk.h"
+#include "listing_support.h"
 #include "random_tree.h"
 #include "test_support.h"
 
@@ -29,7 +30,9 @@ namespace {
 
 using test::Entries;
 using test::FileTime;
+using test::kAllKinds;
 using test::Lines;
+using test::List;
 using test::Names;
 using test::ReadFile;
 
@@ -413,20 +416,7 @@ TEST(Directory, UsableCoresFollowTheAffinity) {
 
 // Runs of the walk on what only POSIX systems have: links, modes, FIFOs, paths
 // past PATH_MAX, users who may not read everything.
-class DirectoryWalk : public ::testing::Test {
- protected:
-  // The tree walked, and a separate folder for the output.
-  TTempDir tree_;
-  TTempDir out_;
-  const std::string csv_ = out_ / "list.csv";
-};
-
-constexpr TSearchFilter kAllKinds = sfHide | sfSystem | sfDir | sfReadOnly;
-
-std::vector<std::string> List(const TListingOptions& options) {
-  RunListing(options);
-  return Lines(ReadFile(options.OutputPath));
-}
+class DirectoryWalk : public test::TListingTest {};
 
 TEST_F(DirectoryWalk, DirectoriesAreEnteredWhateverTheFilterLists) {
   MakeDir(tree_ / ".hidden");

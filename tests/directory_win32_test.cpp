@@ -10,6 +10,7 @@
 
 #include "directory_entries.h"
 #include "listing/run_listing.h"
+#include "listing_support.h"
 #include "platform/directory.h"
 #include "test_support.h"
 
@@ -18,10 +19,9 @@ namespace {
 
 using test::Entries;
 using test::FileTime;
-using test::Lines;
+using test::List;
 using test::MakeDir;
 using test::Names;
-using test::ReadFile;
 using test::SetAttributes;
 using test::TFacts;
 using test::TTempDir;
@@ -44,11 +44,6 @@ void WriteFileW(const std::wstring& path) {
   const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
   CloseHandle(h);
-}
-
-std::vector<std::string> List(const kestrum::TListingOptions& options) {
-  kestrum::RunListing(options);
-  return Lines(ReadFile(options.OutputPath));
 }
 
 std::vector<std::string> Sorted(std::vector<std::string> lines) {

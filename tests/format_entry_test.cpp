@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "listing_support.h"
+
 namespace kestrum {
 namespace {
 
@@ -17,6 +19,7 @@ using platform::faReadOnly;
 using platform::faSysFile;
 using platform::kNoTime;
 using platform::kUnixEpochFileTime;
+using test::kAllKinds;
 
 // Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
 constexpr std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
@@ -38,7 +41,6 @@ static_assert(Ft(1601, 1, 1, 0, 0, 0) == 0);
 static_assert(Ft(2000, 3, 1, 0, 0, 1) == (951868800 + 1) * std::int64_t{10000000} + kUnixEpochFileTime);
 
 constexpr std::int64_t kJst = 9 * 3600;
-constexpr TSearchFilter kAllKinds = sfHide | sfSystem | sfDir | sfReadOnly;
 
 struct TCase {
   const char* what;

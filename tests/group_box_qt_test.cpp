@@ -36,8 +36,7 @@ int FirstPaintedRow(const QImage& image, int x, QColor background) {
 }
 
 TEST(GroupBoxQt, CaptionsSitOnTheFrameLineAboveTheirBoxes) {
-  test::TTempDir config;
-  test::UseSettingsFolder(config);
+  const test::TIsolatedSettings settings;
   TFormDir f;
   f.Window.Show();
   const std::pair<const ui::TGroupBox*, const ui::TCheckBox*> groups[] = {{&f.GroupBox1, &f.ChbHide},

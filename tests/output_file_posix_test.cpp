@@ -13,32 +13,21 @@
 
 #include "listing/errors.h"
 #include "listing/run_listing.h"
+#include "listing_support.h"
 #include "test_support.h"
 
 namespace kestrum {
 namespace {
 
-using test::Lines;
+using test::kAllKinds;
+using test::List;
 using test::ReadFile;
 using test::TTempDir;
 using test::WriteFile;
 
-constexpr TSearchFilter kAllKinds = sfHide | sfSystem | sfDir | sfReadOnly;
-
-std::vector<std::string> List(const TListingOptions& options) {
-  RunListing(options);
-  return Lines(ReadFile(options.OutputPath));
-}
-
 // The output file of runs, where only POSIX systems tell what is wrong with
 // it: locks, modes for root too, the file-size limit, a full device.
-class OutputFile : public ::testing::Test {
- protected:
-  // The tree walked, and a separate folder for the output.
-  TTempDir tree_;
-  TTempDir out_;
-  const std::string csv_ = out_ / "list.csv";
-};
+class OutputFile : public test::TListingTest {};
 
 TEST_F(OutputFile, OutputHeldByAnotherRunIsLeftAlone) {
   WriteFile(csv_, "first run's listing\r\n");

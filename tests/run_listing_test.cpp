@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "listing/errors.h"
+#include "listing_support.h"
 #include "platform/directory.h"
 #include "test_support.h"
 
@@ -16,13 +17,13 @@ namespace kestrum {
 namespace {
 
 using platform::kPathSeparator;
+using test::kAllKinds;
 using test::Lines;
+using test::List;
 using test::MakeDir;
 using test::ReadFile;
 using test::TTempDir;
 using test::WriteFile;
-
-constexpr TSearchFilter kAllKinds = sfHide | sfSystem | sfDir | sfReadOnly;
 
 // Full paths of every entry below `root`, level by level, in enumeration order.
 std::vector<std::string> LevelOrder(const std::string& root) {
@@ -39,18 +40,8 @@ std::vector<std::string> LevelOrder(const std::string& root) {
   return paths;
 }
 
-std::vector<std::string> List(const TListingOptions& options) {
-  RunListing(options);
-  return Lines(ReadFile(options.OutputPath));
-}
-
-class RunListingTest : public ::testing::Test {
+class RunListingTest : public test::TListingTest {
  protected:
-  // The tree walked, and a separate folder for the output.
-  TTempDir tree_;
-  TTempDir out_;
-  const std::string csv_ = out_ / "list.csv";
-
   void MakeExampleTree() {
     MakeDir(tree_ / "A");
     WriteFile(tree_ / "b.txt", "bb");

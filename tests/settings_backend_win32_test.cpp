@@ -18,6 +18,7 @@
 
 #include "listing/options.h"
 #include "platform/local_text.h"
+#include "registry_key_win32.h"
 #include "settings/batch.h"
 #include "settings/settings_store.h"
 #include "test_support.h"
@@ -26,39 +27,15 @@ namespace kestrum {
 namespace {
 
 using test::FailureOf;
+using test::TRegValue;
 
 constexpr const char* kSections[] = {"Display", "Search", "Output", "Option", "Input"};
 
-struct TRegValue {
-  DWORD Type = REG_NONE;
-  std::string Data;
-};
-
 class SettingsBackendTest : public ::testing::Test {
  protected:
-  // A main key of the test's own, unique to the process and the test.
-  void SetUp() override {
-    static int count = 0;
-    main_ = std::string(kParent) + "\\" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count);
-    SetSettingsLocation(main_);
-  }
-
-  // The key goes with all it holds; the parent too once no other run uses it.
-  void TearDown() override {
-    RegDeleteTreeA(HKEY_CURRENT_USER, main_.c_str());
-    RegDeleteKeyA(HKEY_CURRENT_USER, kParent);
-  }
-
-  // The key `below` the main key (the main key itself for ""), or null.
-  HKEY Open(const std::string& below) const {
-    const std::string path = below.empty() ? main_ : main_ + "\\" + below;
-    HKEY key = nullptr;
-    return RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS ? key : nullptr;
-  }
-
   // Subkeys and values of the key `below` the main key; -1, -1 when it is missing.
   std::pair<int, int> Counts(const std::string& below) const {
-    HKEY key = Open(below);
+    HKEY key = key_.Open(below);
     if (key == nullptr) return {-1, -1};
     DWORD subkeys = 0;
     DWORD values = 0;
@@ -69,34 +46,9 @@ class SettingsBackendTest : public ::testing::Test {
     return {static_cast<int>(subkeys), static_cast<int>(values)};
   }
 
-  // Stores `data` of kind `type` as `section`\`name`, as another program may.
-  void Set(const std::string& section, const char* name, DWORD type, const std::string& data) const {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (main_ + "\\" + section).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    EXPECT_EQ(RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
-                             static_cast<DWORD>(data.size())),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-  }
-
-  TRegValue Get(const std::string& section, const char* name) const {
-    TRegValue value;
-    HKEY key = Open(section);
-    if (key == nullptr) return value;
-    DWORD size = 0;
-    if (RegQueryValueExA(key, name, nullptr, &value.Type, nullptr, &size) == ERROR_SUCCESS) {
-      value.Data.resize(size);
-      RegQueryValueExA(key, name, nullptr, &value.Type, reinterpret_cast<BYTE*>(value.Data.data()), &size);
-      value.Data.resize(size);
-    }
-    RegCloseKey(key);
-    return value;
-  }
-
-  static constexpr const char* kParent = "Software\\KestrumTest";
-  std::string main_;
+  // The main key of the test's own, unique to the process and the test.
+  const test::TSettingsKey key_{"backend"};
+  const std::string& main_ = key_.path();
 };
 
 TEST_F(SettingsBackendTest, FirstStartTakesTheDefaultsAndLeavesAnEmptyMainKey) {
@@ -139,7 +91,7 @@ TEST_F(SettingsBackendTest, FirstSaveStoresFifteenStringValuesInFiveSections) {
     const TSettingRow& row = kSettingRows[i];
     SCOPED_TRACE(std::string(row.Section) + "\\" + row.Name);
     ASSERT_STREQ(row.Name, expected[i].first);
-    const TRegValue value = Get(row.Section, row.Name);
+    const TRegValue value = key_.Get(row.Section, row.Name);
     EXPECT_EQ(value.Type, static_cast<DWORD>(REG_SZ));
     // The text and one zero byte.
     EXPECT_EQ(value.Data, expected[i].second + std::string(1, '\0'));
@@ -154,7 +106,7 @@ TEST_F(SettingsBackendTest, FirstSaveStoresFifteenStringValuesInFiveSections) {
 }
 
 TEST_F(SettingsBackendTest, DataOfAnotherKindFailsNamingTheValue) {
-  Set("Display", "Top", REG_DWORD, std::string("\x05\x00\x00\x00", 4));
+  key_.Set("Display", "Top", REG_DWORD, std::string("\x05\x00\x00\x00", 4));
   TSavedSettings values = DefaultSettings();
   int loaded = 0;
   EXPECT_EQ(FailureOf([&] { ReadSavedSettings(values, [&](const TSettingRow&) { ++loaded; }); }),
@@ -163,10 +115,10 @@ TEST_F(SettingsBackendTest, DataOfAnotherKindFailsNamingTheValue) {
   EXPECT_EQ(values.DisplayTop, 107);
 
   // The values before it are in; the rest keep what they were.
-  Set("Display", "Top", REG_SZ, "-20");
-  Set("Search", "Hide", REG_SZ, "0");
-  Set("Output", "Time", REG_BINARY, "1");
-  Set("Output", "Size", REG_SZ, "0");
+  key_.Set("Display", "Top", REG_SZ, "-20");
+  key_.Set("Search", "Hide", REG_SZ, "0");
+  key_.Set("Output", "Time", REG_BINARY, "1");
+  key_.Set("Output", "Size", REG_SZ, "0");
   values = DefaultSettings();
   loaded = 0;
   EXPECT_EQ(FailureOf([&] { ReadSavedSettings(values, [&](const TSettingRow&) { ++loaded; }); }),
@@ -203,7 +155,7 @@ TEST_F(SettingsBackendTest, DataAsStoredUpToItsFirstZeroByte) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.section) + "\\" + c.name + " kind " + std::to_string(c.type) + " \"" + c.data + "\"");
     RegDeleteTreeA(HKEY_CURRENT_USER, main_.c_str());
-    Set(c.section, c.name, c.type, c.data);
+    key_.Set(c.section, c.name, c.type, c.data);
     TSavedSettings values = DefaultSettings();
     EXPECT_EQ(FailureOf([&] { ReadSavedSettings(values); }), "");
     std::string field;
@@ -219,8 +171,8 @@ TEST_F(SettingsBackendTest, DataAsStoredUpToItsFirstZeroByte) {
 }
 
 TEST_F(SettingsBackendTest, StoredAllGivesEveryColumnOverAStoredTime) {
-  Set("Output", "Time", REG_SZ, std::string("0\0", 2));
-  Set("Output", "All", REG_SZ, std::string("1\0", 2));
+  key_.Set("Output", "Time", REG_SZ, std::string("0\0", 2));
+  key_.Set("Output", "All", REG_SZ, std::string("1\0", 2));
   const TListingOptions options = BatchListingOptions("C:\\data\\", "C:\\out.csv");
   EXPECT_EQ(options.Columns, ocAll);
   EXPECT_EQ(options.RootPrefix, "C:\\data\\");
@@ -230,7 +182,8 @@ TEST_F(SettingsBackendTest, StoredAllGivesEveryColumnOverAStoredTime) {
 TEST_F(SettingsBackendTest, SectionThatCannotBeCreatedFailsTheSave) {
   // Below a volatile key, only volatile keys can be made. (Its parent is
   // made first: keys made on the way take the options of the last one.)
-  for (const auto& [path, options] : {std::pair(std::string(kParent), DWORD{REG_OPTION_NON_VOLATILE}),
+  const std::string parent = test::TSettingsKey::kParent;
+  for (const auto& [path, options] : {std::pair(parent, DWORD{REG_OPTION_NON_VOLATILE}),
                                       std::pair(main_, DWORD{REG_OPTION_VOLATILE})}) {
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, options, KEY_ALL_ACCESS, nullptr, &key,

@@ -35,8 +35,7 @@ class TUrlRecorder : public QObject {
 };
 
 TEST(ShellQt, DoubleClickAsksTheDesktopToOpenTheOutputFile) {
-  test::TTempDir config;
-  test::UseSettingsFolder(config);
+  const test::TIsolatedSettings settings;
   test::TTempDir out;
   TFormDir f;
   f.Window.Show();

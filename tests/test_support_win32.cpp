@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/directory.h"
 #include "test_support.h"
 
 namespace kestrum::test {
@@ -131,7 +132,7 @@ void SetMTime(const std::string& path, long long unix_seconds) {
     ADD_FAILURE() << "cannot open " << path << LastError();
     return;
   }
-  const auto value = static_cast<unsigned long long>(unix_seconds * 10000000 + 116444736000000000);
+  const auto value = static_cast<unsigned long long>(unix_seconds * 10000000 + platform::kUnixEpochFileTime);
   const FILETIME time{static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
   if (!SetFileTime(file, nullptr, nullptr, &time)) ADD_FAILURE() << "cannot set the time of " << path << LastError();
   CloseHandle(file);

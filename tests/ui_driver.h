@@ -4,9 +4,21 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "test_support.h"
+#include "ui/toolkit.h"
+
+namespace kestrum::ui {
+
+// Rectangles and points in failure messages.
+inline void PrintTo(const TRect& r, std::ostream* out) {
+  *out << '(' << r.Left << ", " << r.Top << ") " << r.Width << 'x' << r.Height;
+}
+inline void PrintTo(const TPoint& p, std::ostream* out) { *out << '(' << p.X << ", " << p.Y << ')'; }
+
+}  // namespace kestrum::ui
 
 namespace kestrum::test {
 
@@ -37,10 +49,12 @@ class TModal {
 // call that opens the window.
 void WhenModal(std::function<void(TModal&)> answer);
 
-// Points the program's settings store at the folder `config` for the rest of the test program.
+// Points the program's settings store at a place of the test's own for the
+// rest of the test program: the folder `config` on POSIX systems, a fresh
+// registry key (which the test program removes at its end) on Windows.
 void UseSettingsFolder(const TTempDir& config);
 
-// The program's settings store in a folder of the test's own (UseSettingsFolder)
+// The program's settings store in a place of the test's own (UseSettingsFolder)
 // from the object's making on.
 class TIsolatedSettings {
  public:

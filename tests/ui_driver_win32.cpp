@@ -7,12 +7,13 @@
 #include <commdlg.h>
 #include <shlobj.h>
 
+#include <list>
 #include <map>
 #include <memory>
 
 #include <gtest/gtest.h>
 
-#include "settings/settings_backend.h"
+#include "registry_key_win32.h"
 #include "ui/toolkit/native_win32.h"
 
 namespace kestrum::test {
@@ -119,7 +120,7 @@ class TWin32Modal : public TModal {
     } else {
       for (int id : {kFileNameCombo, kFileNameEdit}) SetDlgItemTextA(modal_, id, path.c_str());
     }
-    PostMessageA(modal_, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(modal_, IDOK)));
+    Confirm();
   }
   void Confirm() override {
     PostMessageA(modal_, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(modal_, IDOK)));
@@ -181,16 +182,6 @@ void CALLBACK PollModal(HWND, UINT, UINT_PTR id, DWORD) {
   }
 }
 
-// The tests' settings keys, below one key of this test program's own, which goes at its end.
-struct TTestKeys {
-  std::string parent = "Software\\KestrumTest\\ui-" + std::to_string(GetCurrentProcessId());
-  int count = 0;
-  ~TTestKeys() {
-    RegDeleteTreeA(HKEY_CURRENT_USER, parent.c_str());
-    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\KestrumTest");
-  }
-};
-
 }  // namespace
 
 void WhenModal(std::function<void(TModal&)> answer) {
@@ -199,10 +190,10 @@ void WhenModal(std::function<void(TModal&)> answer) {
   Polls()[id] = std::make_unique<TPoll>(TPoll{std::move(answer)});
 }
 
-// A registry key of the test's own stands for the folder.
+// A registry key of the test's own stands for the folder; the keys go when the test program ends.
 void UseSettingsFolder(const TTempDir& /*config*/) {
-  static TTestKeys keys;
-  SetSettingsLocation(keys.parent + "\\" + std::to_string(++keys.count));
+  static std::list<TSettingsKey> keys;
+  keys.emplace_back("ui");
 }
 
 bool WaitFor(const std::function<bool()>& done, int timeout_ms) {

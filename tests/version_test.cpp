@@ -3,18 +3,10 @@
 #include "ui/version.h"
 
 #include <functional>
-#include <ostream>
 
 #include <gtest/gtest.h>
 
 #include "ui_driver.h"
-
-namespace kestrum::ui {
-static void PrintTo(const TRect& r, std::ostream* out) {
-  *out << '(' << r.Left << ", " << r.Top << ") " << r.Width << 'x' << r.Height;
-}
-static void PrintTo(const TPoint& p, std::ostream* out) { *out << '(' << p.X << ", " << p.Y << ')'; }
-}  // namespace kestrum::ui
 
 namespace kestrum {
 namespace {

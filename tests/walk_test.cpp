@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "listing_support.h"
 #include "platform/directory.h"
 #include "random_tree.h"
 #include "test_support.h"
@@ -15,10 +16,10 @@
 namespace kestrum {
 namespace {
 
+using test::kAllKinds;
 using test::Lines;
 using test::TTempDir;
 
-constexpr TSearchFilter kAllKinds = sfHide | sfSystem | sfDir | sfReadOnly;
 constexpr std::int64_t kJst = 9 * 3600;
 
 using test::MakeRandomTree;

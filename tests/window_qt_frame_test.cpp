@@ -44,8 +44,7 @@ QPoint StoredPosition() {
 
 TEST(WindowFrameTest, FrameStaysWhereCloseLeftIt) {
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run it through scripts/with-window-manager";
-  const test::TTempDir config;
-  test::UseSettingsFolder(config);
+  const test::TIsolatedSettings settings;
 
   // Nothing stored at the first start: the frame's outer corner at 192, 107.
   // Close stores that corner, and the next start puts the frame there again.

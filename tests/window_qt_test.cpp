@@ -43,7 +43,6 @@ T* As(const ui::TControl& control) {
 class MainWindowQtTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::UseSettingsFolder(config_);
     form_ = std::make_unique<TFormDir>();
     form_->Window.Show();
     window_ = static_cast<QMainWindow*>(WidgetOf(form_->Window));
@@ -51,7 +50,7 @@ class MainWindowQtTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
   }
 
-  test::TTempDir config_;
+  test::TIsolatedSettings settings_;
   std::unique_ptr<TFormDir> form_;
   QMainWindow* window_ = nullptr;
 };

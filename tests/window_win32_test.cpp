@@ -20,8 +20,7 @@ DWORD ExStyle(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GW
 
 class WindowWin32Test : public ::testing::Test {
  protected:
-  test::TTempDir config_;
-  void SetUp() override { test::UseSettingsFolder(config_); }
+  test::TIsolatedSettings settings_;
 };
 
 TEST_F(WindowWin32Test, MainFrameShowsTheCaptionOnlyAndKeepsItsClientBelowTheMenu) {

@@ -1,0 +1,35 @@
+// Runs of the listing in tests: the filter that lets every kind of entry
+// through, the lines a run writes, a tree with a folder for the output.
+// Header-only: the support library does not link the listing engine.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "listing/options.h"
+#include "listing/run_listing.h"
+#include "test_support.h"
+
+namespace kestrum::test {
+
+// Every kind of entry listed: hidden, system, directories, read-only.
+inline constexpr TSearchFilter kAllKinds = sfHide | sfSystem | sfDir | sfReadOnly;
+
+// Runs the listing with `options`; the lines of the output file it wrote.
+inline std::vector<std::string> List(const TListingOptions& options) {
+  RunListing(options);
+  return Lines(ReadFile(options.OutputPath));
+}
+
+// A fixture for runs of the listing.
+class TListingTest : public ::testing::Test {
+ protected:
+  // The tree walked, and a separate folder for the output.
+  TTempDir tree_;
+  TTempDir out_;
+  const std::string csv_ = out_ / "list.csv";
+};
+
+}  // namespace kestrum::test

@@ -1,0 +1,89 @@
+// The program's settings store in a registry key of the test's own below
+// HKEY_CURRENT_USER, never the user's settings, and values in it written and
+// read as another program would. Header-only: the support library does not
+// link the settings store.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "settings/settings_backend.h"
+
+namespace kestrum::test {
+
+// A stored value: its kind (REG_*) and its bytes, a terminator included.
+struct TRegValue {
+  DWORD Type = REG_NONE;
+  std::string Data;
+};
+
+// From its making on, the store uses a fresh key, unique to the process and
+// the object; nothing is made in the registry until someone writes there.
+class TSettingsKey {
+ public:
+  // The key that every test's key is made in; it goes with the last of them.
+  static constexpr const char* kParent = "Software\\KestrumTest";
+
+  // The key is kParent\<kind>-<process id>-<count>.
+  explicit TSettingsKey(std::string_view kind) : path_(NewPath(kind)) { SetSettingsLocation(path_); }
+  TSettingsKey(const TSettingsKey&) = delete;
+  TSettingsKey& operator=(const TSettingsKey&) = delete;
+  // The key goes with all it holds; the parent too once no other run uses it.
+  ~TSettingsKey() {
+    RegDeleteTreeA(HKEY_CURRENT_USER, path_.c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, kParent);
+  }
+
+  // The key's path below HKEY_CURRENT_USER.
+  const std::string& path() const { return path_; }
+
+  // The key `below` this one (this one itself for ""), opened for reading; null when missing.
+  HKEY Open(const std::string& below) const {
+    const std::string path = below.empty() ? path_ : path_ + "\\" + below;
+    HKEY key = nullptr;
+    return RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS ? key : nullptr;
+  }
+
+  // Stores `data` of kind `type` as `section`\`name`, as another program may;
+  // fails the test when it cannot.
+  void Set(const std::string& section, const char* name, DWORD type, const std::string& data) const {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (path_ + "\\" + section).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                             static_cast<DWORD>(data.size())),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+
+  // The value `section`\`name` as it is stored; REG_NONE and no bytes when missing.
+  TRegValue Get(const std::string& section, const char* name) const {
+    TRegValue value;
+    HKEY key = Open(section);
+    if (key == nullptr) return value;
+    DWORD size = 0;
+    if (RegQueryValueExA(key, name, nullptr, &value.Type, nullptr, &size) == ERROR_SUCCESS) {
+      value.Data.resize(size);
+      RegQueryValueExA(key, name, nullptr, &value.Type, reinterpret_cast<BYTE*>(value.Data.data()), &size);
+      value.Data.resize(size);
+    }
+    RegCloseKey(key);
+    return value;
+  }
+
+ private:
+  static std::string NewPath(std::string_view kind) {
+    static int count = 0;
+    return std::string(kParent) + "\\" + std::string(kind) + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(++count);
+  }
+
+  std::string path_;
+};
+
+}  // namespace kestrum::test
