@@ -23,6 +23,7 @@
 #include "listing/walk.h"
 #include "listing_support.h"
 #include "random_tree.h"
+#include "same_bytes.h"
 #include "test_support.h"
 
 namespace kestrum::platform {
@@ -532,31 +533,15 @@ TEST_F(DirectoryWalk, DirectoryThatCannotBeReadKeepsItsLineAndLosesItsContents) 
   EXPECT_EQ(test::RunUnprivileged(ListWithUnreadableDirectory, tmp.prefix()), 0);
 }
 
-// 0 when several threads, tiny reads and tiny chunks give the bytes of one
-// thread on the random tree below `root`; else the number of the first
-// option set that does not.
-int SameBytesForSomeTunings(const std::string& root) {
-  const TListingOptions options[] = {
-      {root, "", kAllKinds, ocAll, true},
-      {root, "", sfHide | sfDir, ocAbs, true},
-      {root, "", sfHide | sfSystem | sfReadOnly, 0, true},
-  };
-  int which = 0;
-  for (const TListingOptions& o : options) {
-    ++which;
-    const std::string one = kestrum::Walk(o, {1, kestrum::TListingTuning{}.ReadBytes, 8}, 0).Str();
-    for (const kestrum::TListingTuning& tuning : {kestrum::TListingTuning{4, 1024, 8}, kestrum::TListingTuning{3, 4096, 1}}) {
-      if (kestrum::Walk(o, tuning, 0).Str() != one) return which;
-    }
-  }
-  return 0;
-}
+// Every tuning's bytes against one thread's, as another user: a child's
+// function takes the root alone.
+int SameBytesForEveryTuningAt(const std::string& root) { return test::SameBytesForEveryTuning(root, 0); }
 
 TEST_F(DirectoryWalk, EveryTuningGivesTheBytesOfOneThreadToAUserWhoCannotReadEverything) {
   for (const std::uint64_t seed : test::TreeSeeds()) {
     TTempDir tmp;
     test::MakeRandomTree(tmp.prefix(), seed, test::TShape{});
-    EXPECT_EQ(test::RunUnprivileged(SameBytesForSomeTunings, tmp.prefix()), 0) << "seed " << seed;
+    EXPECT_EQ(test::RunUnprivileged(SameBytesForEveryTuningAt, tmp.prefix()), 0) << "seed " << seed;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "listing_support.h"
 #include "platform/directory.h"
 #include "random_tree.h"
+#include "same_bytes.h"
 #include "test_support.h"
 
 namespace kestrum {
@@ -25,68 +26,14 @@ constexpr std::int64_t kJst = 9 * 3600;
 using test::MakeRandomTree;
 using test::TRandom;
 using test::TShape;
-
-// The first line where `got` and `want` differ, for a readable failure.
-std::string FirstDifference(const std::string& got, const std::string& want) {
-  const std::vector<std::string> a = Lines(got);
-  const std::vector<std::string> b = Lines(want);
-  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-    const std::string x = i < a.size() ? a[i] : "(end)";
-    const std::string y = i < b.size() ? b[i] : "(end)";
-    if (x != y) return "line " + std::to_string(i + 1) + ": got " + x + ", want " + y;
-  }
-  return "no difference";
-}
-
-// Tunings that share the work out differently: several threads at once; tiny
-// reads, so that one directory takes many; tiny chunks, so that every large
-// read is cut up, the buffer refilled while chunks of the last read are listed.
-const TListingTuning kTunings[] = {
-    {2, TListingTuning{}.ReadBytes, TListingTuning{}.ChunkEntries},
-    {4, 1024, 8},
-    {3, 4096, 1},
-    {1, 1024, 8},
-    {0, TListingTuning{}.ReadBytes, TListingTuning{}.ChunkEntries},
-};
-constexpr TListingTuning kOneThread{1, TListingTuning{}.ReadBytes, TListingTuning{}.ChunkEntries};
-
-// Options that read every fact, only the kinds, or only the names.
-std::vector<TListingOptions> OptionsFor(const std::string& root) {
-  return {
-      {root, "", kAllKinds, ocAll, true},
-      {root, "", sfHide | sfDir, ocAbs, true},
-      {root, "", kAllKinds, ocAbs, true},
-      {root, "", sfHide | sfSystem | sfReadOnly, 0, true},
-      {root, "", 0, ocAbs | ocSize, true},
-      {root, "", kAllKinds, ocAbs, false},
-      {root, "", sfSystem, ocTime, false},
-  };
-}
-
-// 0 when every tuning gives the bytes of one thread for every option set on
-// the tree below `root`; else the number of the first that does not.
-int SameBytesForEveryTuning(const std::string& root) {
-  int which = 0;
-  for (const TListingOptions& options : OptionsFor(root)) {
-    const std::string one = Walk(options, kOneThread, kJst).Str();
-    for (const TListingTuning& tuning : kTunings) {
-      ++which;
-      const std::string text = Walk(options, tuning, kJst).Str();
-      if (text != one) {
-        ADD_FAILURE() << "tuning " << which << ": " << FirstDifference(text, one);
-        return which;
-      }
-    }
-  }
-  return 0;
-}
-
+using test::kOneThread;
+using test::SameBytesForEveryTuning;
 
 TEST(Walk, EveryTuningGivesTheBytesOfOneThread) {
   for (const std::uint64_t seed : test::TreeSeeds()) {
     TTempDir tmp;
     MakeRandomTree(tmp.prefix(), seed, TShape{});
-    EXPECT_EQ(SameBytesForEveryTuning(tmp.prefix()), 0) << "seed " << seed;
+    EXPECT_EQ(SameBytesForEveryTuning(tmp.prefix(), kJst), 0) << "seed " << seed;
     // Root reads every directory: the large one's files are all there.
     EXPECT_GT(Lines(Walk({tmp.prefix(), "", kAllKinds, 0, true}, kOneThread, 0).Str()).size(), TShape{}.large);
   }
@@ -103,7 +50,7 @@ TEST(Walk, ManySmallDirectoriesAndOneHugeOne) {
   for (const auto& c : cases) {
     TTempDir tmp;
     MakeRandomTree(tmp.prefix(), c.seed, c.shape);
-    EXPECT_EQ(SameBytesForEveryTuning(tmp.prefix()), 0) << "seed " << c.seed;
+    EXPECT_EQ(SameBytesForEveryTuning(tmp.prefix(), kJst), 0) << "seed " << c.seed;
   }
 }
 
