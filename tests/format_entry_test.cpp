@@ -150,50 +150,20 @@ TEST(FormatEntry, LongNameAndPrefixNeedNoLimit) {
   EXPECT_EQ(lines.Str(), "\"" + prefix + name + "\"\r\n");
 }
 
-TEST(FormatEntry, LinesAppendAcrossBlocks) {
+TEST(FormatEntry, LinesAppendAsTheTextGrows) {
   TOutputText lines;
   platform::TSearchRec rec;
   const std::string name(1000, 'n');
   rec.Name = name;
   std::size_t count = 0;
-  while (lines.size() < 3 * TOutputText::kBlockSize) {
+  // Enough lines for the text to move to larger memory many times.
+  while (lines.size() < (std::size_t{3} << 20)) {
     ASSERT_TRUE(FormatEntry(lines, rec, "/", ocSize, 0, 0));
     ++count;
   }
   const std::string text = lines.Str();
   ASSERT_EQ(text.size(), count * (name.size() + 4));
   for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(text.substr(i * (name.size() + 4), name.size() + 4), name + ",0\r\n");
-}
-
-TEST(FormatEntry, PiecesSinceAMarkAreTheLinesAppendedAfterIt) {
-  TOutputText lines;
-  platform::TSearchRec rec;
-  const std::string name(1000, 'n');
-  rec.Name = name;
-  const TOutputText::TMark empty = lines.End();
-  ASSERT_TRUE(FormatEntry(lines, rec, "/", 0, 0, 0));
-  const TOutputText::TMark first = lines.End();
-  // Lines enough to fill the first block and start two more.
-  while (lines.size() < 2 * TOutputText::kBlockSize + 10) ASSERT_TRUE(FormatEntry(lines, rec, "/", 0, 0, 0));
-  const TOutputText::TMark last = lines.End();
-  const auto since = [&](TOutputText::TMark mark) {
-    std::vector<std::string_view> pieces;
-    lines.PiecesSince(mark, pieces);
-    std::string text;
-    for (const std::string_view piece : pieces) text.append(piece);
-    return std::pair{pieces.size(), text};
-  };
-  const std::string all = lines.Str();
-  EXPECT_EQ(since(empty), std::pair(std::size_t{3}, all));
-  EXPECT_EQ(since(first), std::pair(std::size_t{3}, all.substr(name.size() + 2)));
-  EXPECT_EQ(since(last), std::pair(std::size_t{0}, std::string()));
-  // The pieces are the text's own memory, which a move keeps.
-  std::vector<std::string_view> pieces;
-  lines.PiecesSince(empty, pieces);
-  const TOutputText moved = std::move(lines);
-  std::string text;
-  for (const std::string_view piece : pieces) text.append(piece);
-  EXPECT_EQ(text, moved.Str());
 }
 
 }  // namespace

@@ -3,13 +3,17 @@
 // Header-only: the support library does not link the listing engine.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "listing/options.h"
 #include "listing/run_listing.h"
+#include "listing/walk.h"
 #include "test_support.h"
 
 namespace kestrum::test {
@@ -21,6 +25,15 @@ inline constexpr TSearchFilter kAllKinds = sfHide | sfSystem | sfDir | sfReadOnl
 inline std::vector<std::string> List(const TListingOptions& options) {
   RunListing(options);
   return Lines(ReadFile(options.OutputPath));
+}
+
+// The text that a walk hands on, whole.
+inline std::string WalkText(const TListingOptions& options, const TListingTuning& tuning, std::int64_t utc_offset) {
+  std::string text;
+  Walk(options, tuning, utc_offset, [&text](std::span<const std::string_view> pieces) {
+    for (const std::string_view piece : pieces) text.append(piece);
+  });
+  return text;
 }
 
 // A fixture for runs of the listing.

@@ -16,18 +16,24 @@
 
 namespace kestrum::test {
 
-// One thread with the default reads and chunks: the bytes the others must give.
-inline constexpr TListingTuning kOneThread{1, TListingTuning{}.ReadBytes, TListingTuning{}.ChunkEntries};
+// One thread with the default reads and chunks, never more: the bytes the
+// others must give.
+inline constexpr TListingTuning kOneThread{1, TListingTuning{}.ReadBytes, TListingTuning{}.ChunkEntries,
+                                           TListingTuning{}.HeldBytes, 1};
 
 // Tunings that share the work out differently: several threads at once; tiny
 // reads, so that one directory takes many; tiny chunks, so that every large
-// read is cut up, the buffer refilled while chunks of the last read are listed.
+// read is cut up, the buffer refilled while chunks of the last read are
+// listed; no room for lines read ahead, so that only the front of the
+// listing reads on and every reader waits for the writer; room for more
+// threads than it starts with.
 inline const TListingTuning kTunings[] = {
-    {2, TListingTuning{}.ReadBytes, TListingTuning{}.ChunkEntries},
-    {4, 1024, 8},
-    {3, 4096, 1},
-    {1, 1024, 8},
-    {0, TListingTuning{}.ReadBytes, TListingTuning{}.ChunkEntries},
+    {2, TListingTuning{}.ReadBytes, TListingTuning{}.ChunkEntries, TListingTuning{}.HeldBytes, 2},
+    {4, 1024, 8, TListingTuning{}.HeldBytes, 4},
+    {3, 4096, 1, 0, 3},
+    {1, 1024, 8, 1, 1},
+    {4, 1024, 2, 4096, 4},
+    {0, TListingTuning{}.ReadBytes, TListingTuning{}.ChunkEntries, TListingTuning{}.HeldBytes, 0},
 };
 
 // The first line where `got` and `want` differ, for a readable failure.
@@ -61,10 +67,10 @@ inline std::vector<TListingOptions> OptionsFor(const std::string& root) {
 inline int SameBytesForEveryTuning(const std::string& root, std::int64_t utc_offset) {
   int which = 0;
   for (const TListingOptions& options : OptionsFor(root)) {
-    const std::string one = Walk(options, kOneThread, utc_offset).Str();
+    const std::string one = WalkText(options, kOneThread, utc_offset);
     for (const TListingTuning& tuning : kTunings) {
       ++which;
-      const std::string text = Walk(options, tuning, utc_offset).Str();
+      const std::string text = WalkText(options, tuning, utc_offset);
       if (text != one) {
         ADD_FAILURE() << "tuning " << which << ": " << FirstDifference(text, one);
         return which;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string_view>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +22,7 @@ namespace {
 
 using test::kAllKinds;
 using test::Lines;
+using test::WalkText;
 using test::TTempDir;
 
 constexpr std::int64_t kJst = 9 * 3600;
@@ -35,7 +39,7 @@ TEST(Walk, EveryTuningGivesTheBytesOfOneThread) {
     MakeRandomTree(tmp.prefix(), seed, TShape{});
     EXPECT_EQ(SameBytesForEveryTuning(tmp.prefix(), kJst), 0) << "seed " << seed;
     // Root reads every directory: the large one's files are all there.
-    EXPECT_GT(Lines(Walk({tmp.prefix(), "", kAllKinds, 0, true}, kOneThread, 0).Str()).size(), TShape{}.large);
+    EXPECT_GT(Lines(WalkText({tmp.prefix(), "", kAllKinds, 0, true}, kOneThread, 0)).size(), TShape{}.large);
   }
 }
 
@@ -79,7 +83,7 @@ TEST(Walk, EntriesDeletedWhileTheWalkRuns) {
     // No attributes either: deleting a read-only file on Windows takes
     // clearing its attribute first.
     const TListingOptions options{tmp.prefix(), "", kAllKinds, ocAbs | ocSize, true};
-    const std::vector<std::string> before = Lines(Walk(options, kOneThread, 0).Str());
+    const std::vector<std::string> before = Lines(WalkText(options, kOneThread, 0));
 
     // Some directories below the first level, but not the large one or those
     // that hold it, and about every other file of the large one.
@@ -97,27 +101,57 @@ TEST(Walk, EntriesDeletedWhileTheWalkRuns) {
       }
       for (const std::string& dir : doomed) test::RemoveTree(dir);
     });
-    const std::vector<std::string> during = Lines(Walk(options, {4, 4096, 16}, 0).Str());
+    const std::vector<std::string> during = Lines(WalkText(options, {4, 4096, 16}, 0));
     remover.join();
 
-    const std::vector<std::string> after = Lines(Walk(options, kOneThread, 0).Str());
+    const std::vector<std::string> after = Lines(WalkText(options, kOneThread, 0));
     EXPECT_LT(after.size(), before.size()) << "seed " << seed;
     EXPECT_TRUE(IsSubsequence(during, before)) << "seed " << seed;
     EXPECT_TRUE(IsSubsequence(after, during)) << "seed " << seed;
-    EXPECT_EQ(Lines(Walk(options, {4, 4096, 16}, 0).Str()), after) << "seed " << seed;
+    EXPECT_EQ(Lines(WalkText(options, {4, 4096, 16}, 0)), after) << "seed " << seed;
   }
 }
 
-TEST(Walk, PiecesStayValidWhenTheTextMoves) {
+// The first write creates a file in a directory that only a later level
+// holds: a walk that writes its lines as it goes reads that directory after
+// the write and lists the file, whatever its threads do, since no directory
+// is started while the lines already taken wait for the writer beyond the
+// room they have.
+TEST(Walk, LinesAreWrittenAsTheWalkGoes) {
   TTempDir tmp;
-  MakeRandomTree(tmp.prefix(), 5, TShape{});
-  TWalkText text = Walk({tmp.prefix(), "", kAllKinds, ocAll, true}, {3, 1024, 4}, kJst);
-  const std::string before = text.Str();
-  std::size_t total = 0;
-  for (const std::string_view piece : text.Pieces()) total += piece.size();
-  EXPECT_EQ(total, before.size());
-  const TWalkText moved = std::move(text);
-  EXPECT_EQ(moved.Str(), before);
+  MakeRandomTree(tmp.prefix(), 7, TShape{2, 3, 2, 50, false, false});
+  test::MakeDir(tmp / "zz");
+  test::MakeDir(tmp / "zz/later");
+  for (const TListingTuning& tuning : {TListingTuning{1, 4096, 8, 1, 1}, TListingTuning{4, 4096, 8, 1, 8}}) {
+    test::RemoveTree(tmp / "zz/later");
+    test::MakeDir(tmp / "zz/later");
+    int writes = 0;
+    std::string text;
+    Walk({tmp.prefix(), "", kAllKinds, ocAbs, true}, tuning, 0, [&](std::span<const std::string_view> pieces) {
+      if (writes++ == 0) test::WriteFile(tmp / "zz/later/written.txt", "");
+      for (const std::string_view piece : pieces) text.append(piece);
+    });
+    EXPECT_GT(writes, 1);
+    EXPECT_NE(text.find(tmp / "zz/later/written.txt\r\n"), std::string::npos) << tuning.Threads << " threads";
+  }
+}
+
+// A failure of the sink ends the walk: it is not called again, and Walk
+// throws the failure.
+TEST(Walk, AFailingSinkEndsTheWalk) {
+  TTempDir tmp;
+  MakeRandomTree(tmp.prefix(), 8, TShape{});
+  for (const TListingTuning& tuning : {kOneThread, TListingTuning{4, 1024, 8, 0, 4}}) {
+    int writes = 0;
+    const std::string failure = test::FailureOf([&] {
+      Walk({tmp.prefix(), "", kAllKinds, ocAll, true}, tuning, 0, [&](std::span<const std::string_view>) {
+        ++writes;
+        throw std::runtime_error("disk full");
+      });
+    });
+    EXPECT_EQ(failure, "disk full");
+    EXPECT_EQ(writes, 1);
+  }
 }
 
 }  // namespace

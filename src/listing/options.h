@@ -36,9 +36,22 @@ struct TListingOptions {
 // How a run shares its work out; the listing's bytes are the same whatever
 // it holds. Users have no say in it: a run takes the defaults.
 struct TListingTuning {
-  unsigned Threads = 0;  // threads that read directories; 0: the platform's choice (one per usable core on POSIX)
+  // Threads that read directories at the start; 0: the platform's choice (one
+  // per usable core on POSIX, one on Windows).
+  unsigned Threads = 0;
   std::size_t ReadBytes = std::size_t{256} << 10;  // names taken from a directory per read, per buffer
   std::size_t ChunkEntries = 1024;  // entries of a read whose facts one thread takes at a time
+  // Lines read ahead of the one being written: past this, only the directory
+  // at the front of the listing reads on, so memory stays near it whatever
+  // the listing's length.
+  std::size_t HeldBytes = std::size_t{8} << 20;
+  // The most threads the walk grows to while those it has wait on the file
+  // system (a file server's round trips) and directories wait to be read;
+  // 0: kMaxReadingThreads. Never fewer than Threads.
+  unsigned MaxThreads = 0;
 };
+
+// The most reading threads a walk grows to by default.
+inline constexpr unsigned kMaxReadingThreads = 64;
 
 }  // namespace kestrum

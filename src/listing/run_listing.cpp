@@ -16,8 +16,9 @@ void RunListing(const TListingOptions& options, const TListingTuning& tuning) {
   if (!file.Create(options.OutputPath)) throw EFCreateError(options.OutputPath);
   // One offset for the whole run, as the zone stands when it starts.
   const std::int64_t utc_offset = platform::LocalUtcOffsetNow();
-  const TWalkText text = Walk(options, tuning, utc_offset);
-  if (!file.Write(text.Pieces())) throw EWriteError();
+  Walk(options, tuning, utc_offset, [&file](std::span<const std::string_view> pieces) {
+    if (!file.Write(pieces)) throw EWriteError();
+  });
 }
 
 }  // namespace kestrum

@@ -6,13 +6,16 @@
 namespace kestrum {
 
 // Creates or empties the output file, lists the root directory and, when
-// descending, every directory below it in first-in-first-out order, and
-// writes all lines at once, each ended by CR LF. A directory that cannot be
+// descending, every directory below it in first-in-first-out order, writing
+// the lines in that order as the walk goes, each ended by CR LF, so that
+// memory holds only what is not yet written. A directory that cannot be
 // read is skipped silently; a directory that contains the one it was found
 // in (reached through a link: a walked ancestor, or one of the directories
 // that hold the root on disk, up to "/") keeps its line but is not entered.
 // Throws EFCreateError before any directory is read when the file cannot be
-// created, and EWriteError when the text cannot be written in full.
+// created, and EWriteError when the text cannot be written in full (the
+// file keeps what reached it, and the walk stops); std::bad_alloc when memory
+// runs out.
 void RunListing(const TListingOptions& options);
 
 // The same run with its work shared out as `tuning` says; the same bytes.

@@ -1,19 +1,25 @@
 #include "listing/walk.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <span>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "listing/format_entry.h"
+#include "listing/output_text.h"
 #include "platform/directory.h"
 
 namespace kestrum {
@@ -25,11 +31,24 @@ using platform::TDirId;
 using platform::TNameBatch;
 using platform::TWantedFacts;
 
+// How often the writing thread looks whether the readers wait on the file
+// system; and the share of their time computing below which they are taken
+// to be waiting, so that more of them are worth starting.
+constexpr std::chrono::milliseconds kSample{10};
+constexpr double kWaitingShare = 0.5;
+// Entries whose facts one thread takes at a time while the readers
+// outnumber the cores: each costs a round trip, so many small chunks keep
+// many of them in flight.
+constexpr std::size_t kWaitingChunk = 32;
+// Lines taken into the listing that make the writing thread write at once,
+// rather than at its next look.
+constexpr std::size_t kWriteBytes = std::size_t{1} << 20;
+
 // A directory the walk has entered and found subdirectories in, with the one
-// it was found in; it never moves once made, so pending directories point to it.
+// it was found in; kept while a pending directory below it may come back to it.
 struct TVisited {
   TDirId id;
-  const TVisited* parent;
+  std::shared_ptr<const TVisited> parent;
 };
 
 // A directory found and queued, with the identity the facts of its entry
@@ -40,22 +59,32 @@ struct TFound {
   std::string exact;
 };
 
-// The lines and the found directories of a stretch of one directory's entries.
+// The lines and the found directories of one read of a directory, or of one
+// chunk of a large read.
 struct TStretch {
-  std::vector<std::string_view> pieces;
+  TOutputText text;
   std::vector<TFound> found;
+  bool done = false;  // under the walk's lock
+};
+
+// A directory from when a thread takes it on until it has left the listing.
+struct TReading {
+  TDirId id;
+  // In entry order, from the first not yet taken into the listing; a stretch
+  // never moves while it is there, so chunks point to theirs.
+  std::deque<TStretch> stretches;
+  // The directory as the parent of those it queued; made with the first.
+  std::shared_ptr<const TVisited> self;
 };
 
 // A directory of the pending list: waiting, being read, or read and waiting
-// for its turn to be taken into the listing.
+// for its turn to be taken into the listing. Small while it waits.
 struct TJob {
-  TJob(TFound found, const TVisited* found_in) : dir(std::move(found)), parent(found_in) {}
+  TJob(TFound found, std::shared_ptr<const TVisited> found_in) : dir(std::move(found)), parent(std::move(found_in)) {}
   TFound dir;
-  const TVisited* parent = nullptr;  // none for the root
-  bool done = false;
-  bool entered = false;
-  TDirId id;
-  std::vector<TStretch> stretches;  // in entry order
+  std::shared_ptr<const TVisited> parent;  // none for the root
+  std::unique_ptr<TReading> reading;       // from when a thread takes it on
+  bool done = false;                       // read to its end, or skipped
 };
 
 // The facts of one entry, read ahead of its line.
@@ -65,13 +94,12 @@ struct TEntryFacts {
   bool kept = false;  // false: it vanished before its facts were read
 };
 
-// One thread's directory, buffers and text.
+// One reading thread's directory and buffers.
 struct TWorker {
   explicit TWorker(std::size_t read_bytes) : batches{TNameBatch(read_bytes), TNameBatch(read_bytes)} {}
   TDirectory dir;
   TNameBatch batches[2];
   std::size_t open[2] = {0, 0};  // chunks of each batch not yet done; under the walk's lock
-  TOutputText text;
   // Room for the facts of the entries being listed, and the order they are read in.
   std::vector<TEntryFacts> facts;
   std::vector<std::uint32_t> order;
@@ -80,46 +108,60 @@ struct TWorker {
 // A stretch of a large read whose facts and lines any thread may take on.
 // Its reader keeps the directory open and the batch unchanged until it is done.
 struct TChunk {
-  TJob* job;
+  const TJob* job;
   TWorker* reader;
   int batch;
   std::size_t begin;
   std::size_t end;
-  std::size_t stretch;  // its place in job->stretches
+  TStretch* stretch;
 };
 
 // Whether `id` contains the directory `from` that it was found in: one of
 // the walked directories that lead to it, or one that holds the root on disk.
 bool IsAncestor(const TVisited* from, const TDirId& id, const std::vector<TDirId>& above_root) {
-  for (const TVisited* v = from; v != nullptr; v = v->parent) {
+  for (const TVisited* v = from; v != nullptr; v = v->parent.get()) {
     if (v->id == id) return true;
   }
   return std::find(above_root.begin(), above_root.end(), id) != above_root.end();
 }
 
+// The calling thread writes; reading threads read the pending directories.
 class TWalk {
  public:
-  TWalk(const TListingOptions& options, const TListingTuning& tuning, std::int64_t utc_offset);
-  TWalkText Run();
+  TWalk(const TListingOptions& options, const TListingTuning& tuning, std::int64_t utc_offset,
+        const TWalkSink& sink);
+  void Run();
 
  private:
   using TLock = std::unique_lock<std::mutex>;
 
+  bool StartWorker();
   void Guarded(TWorker& w);
   void Work(TWorker& w);
-  void ReadDirectory(TJob& job, TWorker& w);
+  void ReadDirectory(TJob& job, TWorker& w, TLock& lock);
   void ListEntries(const TDirectory& dir, std::span<const TDirEntry> entries, const std::string& prefix,
                    TStretch& stretch, TWorker& w) const;
   void RunChunk(TLock& lock, TWorker& w);
   bool WaitFor(const std::size_t& open, TLock& lock, TWorker& w);
+  bool WaitForRoom(const TJob& job, TLock& lock, TWorker& w);
+  bool MayStart() const;
+  void Sleep(TLock& lock);
+  void Done(TStretch& stretch);
   void Commit();
   void Fail(std::exception_ptr error);
+  void WriteReady(TLock& lock);
+  void Grow();
+  std::size_t ChunkEntries() const;
 
   const TListingOptions& options_;
   const std::int64_t utc_offset_;
-  const unsigned threads_;
+  const TWalkSink& sink_;
+  const unsigned start_threads_;
+  const unsigned max_threads_;
+  const unsigned cores_;
   const std::size_t read_bytes_;
   const std::size_t chunk_entries_;
+  const std::size_t held_limit_;
   // Facts for an entry that may be listed, and for one that its name keeps out.
   TWantedFacts wanted_;
   TWantedFacts wanted_unlisted_;
@@ -127,27 +169,41 @@ class TWalk {
   std::vector<TDirId> above_root_;
 
   std::mutex mutex_;
-  std::condition_variable wake_;
+  std::condition_variable wake_;         // reading threads
+  std::condition_variable writer_wake_;  // the writing thread
   // Everything below is guarded by mutex_.
-  std::deque<TJob> jobs_;  // the pending list, from the first not yet taken into the listing
+  std::deque<TJob> jobs_;     // the pending list, from the first not yet taken into the listing
   std::size_t next_job_ = 0;  // the first of jobs_ not yet being read
   std::deque<TChunk> chunks_;
-  std::deque<TVisited> visited_;
-  std::vector<std::string_view> pieces_;
+  std::vector<TOutputText> ready_;  // taken into the listing, not yet written
+  std::size_t ready_bytes_ = 0;     // their length
+  std::size_t unwritten_ = 0;       // the memory of ready_ and of the texts being written
+  std::size_t held_ = 0;            // that, and the memory of done stretches not yet taken
+  std::vector<std::unique_ptr<TWorker>> workers_;
+  std::vector<std::thread> threads_;
+  unsigned reading_threads_ = 0;
   unsigned sleeping_ = 0;
   bool stop_ = false;
   std::exception_ptr error_;
+  // The writing thread's own: when it last looked at the readers.
+  std::chrono::steady_clock::time_point sampled_at_;
+  double sampled_cpu_ = 0;
 };
 
-TWalk::TWalk(const TListingOptions& options, const TListingTuning& tuning, std::int64_t utc_offset)
+TWalk::TWalk(const TListingOptions& options, const TListingTuning& tuning, std::int64_t utc_offset,
+             const TWalkSink& sink)
     : options_(options),
       utc_offset_(utc_offset),
-      threads_(tuning.Threads != 0 ? tuning.Threads : platform::ReadingThreads()),
+      sink_(sink),
+      start_threads_(std::max(tuning.Threads != 0 ? tuning.Threads : platform::ReadingThreads(), 1u)),
+      max_threads_(std::max(tuning.MaxThreads != 0 ? tuning.MaxThreads : kMaxReadingThreads, start_threads_)),
+      cores_(platform::UsableCores()),
       read_bytes_(tuning.ReadBytes),
-      chunk_entries_(std::max<std::size_t>(tuning.ChunkEntries, 1)) {
+      chunk_entries_(std::max<std::size_t>(tuning.ChunkEntries, 1)),
+      held_limit_(tuning.HeldBytes) {
   // What FormatEntry looks at: the columns, and the kinds the filter keeps out.
-  constexpr TSearchFilter kAllKinds = sfSystem | sfDir | sfReadOnly;
-  const TSearchFilter left_out = static_cast<TSearchFilter>(~options.Filter & kAllKinds);
+  constexpr TSearchFilter kKindsOfFacts = sfSystem | sfDir | sfReadOnly;
+  const TSearchFilter left_out = static_cast<TSearchFilter>(~options.Filter & kKindsOfFacts);
   if ((options.Columns & (ocTime | ocSize | ocAttr)) || (left_out & sfReadOnly)) {
     wanted_ = TWantedFacts::kAll;
   } else if (options.Descend || left_out) {
@@ -157,26 +213,111 @@ TWalk::TWalk(const TListingOptions& options, const TListingTuning& tuning, std::
   }
   // Descending needs to know which entries are directories, listed or not.
   wanted_unlisted_ = options.Descend ? TWantedFacts::kKind : TWantedFacts::kName;
+  // Room made once, so that starting a thread never fails half-way.
+  workers_.reserve(max_threads_);
+  threads_.reserve(max_threads_);
 }
 
-TWalkText TWalk::Run() {
+// The writing thread: writes what the readers took into the listing, and
+// starts more readers while those there wait on the file system.
+void TWalk::Run() {
+  TLock lock(mutex_);
   jobs_.emplace_back(TFound{options_.RootPrefix, std::nullopt, {}}, nullptr);
-  std::vector<std::unique_ptr<TWorker>> workers;
-  for (unsigned i = 0; i < threads_; ++i) workers.push_back(std::make_unique<TWorker>(read_bytes_));
-  std::vector<std::thread> threads;
-  for (unsigned i = 1; i < threads_; ++i) {
-    try {
-      threads.emplace_back([this, &w = *workers[i]] { Guarded(w); });
-    } catch (const std::system_error&) {
-      break;  // fewer threads: the work waits for those there are
-    }
+  for (unsigned i = 0; i < start_threads_; ++i) {
+    if (!StartWorker()) break;
   }
-  Guarded(*workers[0]);
-  for (std::thread& t : threads) t.join();
+  // Fewer threads only make the walk wait longer; none cannot walk at all.
+  if (workers_.empty()) throw std::bad_alloc();
+  sampled_at_ = std::chrono::steady_clock::now();
+  sampled_cpu_ = platform::ProcessCpuSeconds();
+  while (!stop_) {
+    if (!ready_.empty()) {
+      WriteReady(lock);
+      continue;
+    }
+    if (jobs_.empty()) break;
+    writer_wake_.wait_for(lock, kSample);
+    Grow();
+  }
+  lock.unlock();
+  for (std::thread& t : threads_) t.join();
   if (error_) std::rethrow_exception(error_);
+}
+
+// Under the lock: one more reading thread; false when none can be started.
+bool TWalk::StartWorker() {
+  try {
+    auto w = std::make_unique<TWorker>(read_bytes_);
+    threads_.emplace_back([this, worker = w.get()] { Guarded(*worker); });
+    workers_.push_back(std::move(w));
+  } catch (const std::system_error&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  ++reading_threads_;
+  return true;
+}
+
+// Under the lock: hands what is ready to the sink, outside the lock, and
+// frees it.
+void TWalk::WriteReady(TLock& lock) {
   std::vector<TOutputText> texts;
-  for (const auto& w : workers) texts.push_back(std::move(w->text));
-  return TWalkText(std::move(texts), std::move(pieces_));
+  texts.swap(ready_);
+  ready_bytes_ = 0;
+  lock.unlock();
+  std::exception_ptr error;
+  std::size_t freed = 0;
+  try {
+    std::vector<std::string_view> pieces;
+    pieces.reserve(texts.size());
+    for (const TOutputText& text : texts) {
+      pieces.push_back(text.View());
+      freed += text.capacity();
+    }
+    sink_(pieces);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  texts.clear();
+  lock.lock();
+  held_ -= freed;
+  unwritten_ -= freed;
+  if (error) Fail(error);
+  // Readers held back by the limit may read on.
+  if (sleeping_ > 0) wake_.notify_all();
+}
+
+// Under the lock: more readers when, since the last look, every reader was
+// busy, directories or chunks waited for one, and the process computed for
+// a small share of the readers' time: they wait on the file system.
+void TWalk::Grow() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - sampled_at_ < kSample) return;
+  const double cpu = platform::ProcessCpuSeconds();
+  const double wall = std::chrono::duration<double>(now - sampled_at_).count();
+  const double computed = cpu - sampled_cpu_;
+  sampled_at_ = now;
+  sampled_cpu_ = cpu;
+  const unsigned n = reading_threads_;
+  if (n >= max_threads_ || sleeping_ > 0) return;
+  const bool work_waits = !chunks_.empty() || (next_job_ < jobs_.size() && MayStart());
+  if (!work_waits || computed > kWaitingShare * wall * std::min(n, cores_)) return;
+  const unsigned more = std::min(n, max_threads_ - n);
+  for (unsigned i = 0; i < more; ++i) {
+    if (!StartWorker()) break;
+  }
+}
+
+// Under the lock: whether the next pending directory may be started. Only
+// while the writer keeps up; and, unless it is the front of the listing,
+// only while the lines held leave room.
+bool TWalk::MayStart() const {
+  return unwritten_ <= held_limit_ && (next_job_ == 0 || held_ <= held_limit_);
+}
+
+std::size_t TWalk::ChunkEntries() const {
+  return reading_threads_ > cores_ ? std::min(chunk_entries_, kWaitingChunk) : chunk_entries_;
 }
 
 void TWalk::Fail(std::exception_ptr error) {
@@ -186,6 +327,7 @@ void TWalk::Fail(std::exception_ptr error) {
   for (const TChunk& c : chunks_) --c.reader->open[c.batch];
   chunks_.clear();
   wake_.notify_all();
+  writer_wake_.notify_all();
 }
 
 void TWalk::Guarded(TWorker& w) {
@@ -197,73 +339,88 @@ void TWalk::Guarded(TWorker& w) {
   }
 }
 
+void TWalk::Sleep(TLock& lock) {
+  ++sleeping_;
+  wake_.wait(lock);
+  --sleeping_;
+}
+
 // Chunks first, since their readers wait for them; then the next pending
-// directory; else sleep until either comes or every directory is listed.
+// directory where MayStart; else sleep until either comes or every
+// directory is listed.
 void TWalk::Work(TWorker& w) {
   TLock lock(mutex_);
   while (!stop_) {
     if (!chunks_.empty()) {
       RunChunk(lock, w);
-    } else if (next_job_ < jobs_.size()) {
+    } else if (next_job_ < jobs_.size() && MayStart()) {
       TJob& job = jobs_[next_job_++];
+      job.reading = std::make_unique<TReading>();
       lock.unlock();
-      ReadDirectory(job, w);
-      lock.lock();
+      ReadDirectory(job, w, lock);
       job.done = true;
       Commit();
     } else if (jobs_.empty()) {
       break;
     } else {
-      ++sleeping_;
-      wake_.wait(lock);
-      --sleeping_;
+      Sleep(lock);
     }
   }
 }
 
-// Takes the finished directories at the front of the pending list into the
-// listing, in order: their lines, then their subdirectories at the list's end.
+// Under the lock: `stretch` is listed; the listing may take it.
+void TWalk::Done(TStretch& stretch) {
+  stretch.done = true;
+  held_ += stretch.text.capacity();
+  Commit();
+}
+
+// Takes the done stretches at the front of the pending list into the
+// listing, in order: their lines go to the writer, their subdirectories to
+// the list's end; a directory leaves the list once read and taken whole.
 void TWalk::Commit() {
   // A stopped walk keeps every directory until its threads are gone.
   if (stop_) return;
-  bool queued = false;
-  while (!jobs_.empty() && jobs_.front().done) {
+  bool moved = false;
+  while (!jobs_.empty()) {
     TJob& job = jobs_.front();
-    for (const TStretch& stretch : job.stretches) {
-      for (const std::string_view piece : stretch.pieces) {
-        // Pieces that one thread wrote one after the other become one.
-        if (!pieces_.empty() && pieces_.back().data() + pieces_.back().size() == piece.data()) {
-          pieces_.back() = std::string_view(pieces_.back().data(), pieces_.back().size() + piece.size());
+    if (job.reading) {
+      TReading& reading = *job.reading;
+      while (!reading.stretches.empty() && reading.stretches.front().done) {
+        TStretch& stretch = reading.stretches.front();
+        if (stretch.text.size() != 0) {
+          ready_bytes_ += stretch.text.size();
+          unwritten_ += stretch.text.capacity();
+          ready_.push_back(std::move(stretch.text));
         } else {
-          pieces_.push_back(piece);
+          held_ -= stretch.text.capacity();
         }
+        for (TFound& found : stretch.found) {
+          if (!reading.self) reading.self = std::make_shared<const TVisited>(TVisited{reading.id, job.parent});
+          jobs_.emplace_back(std::move(found), reading.self);
+        }
+        reading.stretches.pop_front();
+        moved = true;
       }
     }
-    const TVisited* self = nullptr;
-    for (TStretch& stretch : job.stretches) {
-      for (TFound& found : stretch.found) {
-        if (self == nullptr) self = &visited_.emplace_back(TVisited{job.id, job.parent});
-        jobs_.emplace_back(std::move(found), self);
-        queued = true;
-      }
-    }
+    if (!job.done || (job.reading && !job.reading->stretches.empty())) break;
     jobs_.pop_front();
     --next_job_;
+    moved = true;
   }
-  if ((queued || jobs_.empty()) && sleeping_ > 0) wake_.notify_all();
+  if (ready_bytes_ >= kWriteBytes || held_ > held_limit_ || jobs_.empty()) writer_wake_.notify_one();
+  // Sleepers may have a new front, new directories, or the end of the walk.
+  if (moved && sleeping_ > 0) wake_.notify_all();
 }
 
 void TWalk::RunChunk(TLock& lock, TWorker& w) {
   const TChunk c = chunks_.front();
   chunks_.pop_front();
   lock.unlock();
-  TStretch stretch;
   std::exception_ptr error;
   try {
-    const TOutputText::TMark mark = w.text.End();
     const std::span<const TDirEntry> entries = c.reader->batches[c.batch].Entries();
-    ListEntries(c.reader->dir, entries.subspan(c.begin, c.end - c.begin), c.job->dir.prefix, stretch, w);
-    w.text.PiecesSince(mark, stretch.pieces);
+    ListEntries(c.reader->dir, entries.subspan(c.begin, c.end - c.begin), c.job->dir.prefix, *c.stretch, w);
   } catch (...) {
     error = std::current_exception();
   }
@@ -272,8 +429,8 @@ void TWalk::RunChunk(TLock& lock, TWorker& w) {
   --c.reader->open[c.batch];
   if (error) {
     Fail(error);
-  } else if (!stop_) {
-    c.job->stretches[c.stretch] = std::move(stretch);
+  } else {
+    Done(*c.stretch);
   }
   if (sleeping_ > 0) wake_.notify_all();
 }
@@ -286,9 +443,21 @@ bool TWalk::WaitFor(const std::size_t& open, TLock& lock, TWorker& w) {
     if (!chunks_.empty()) {
       RunChunk(lock, w);
     } else {
-      ++sleeping_;
-      wake_.wait(lock);
-      --sleeping_;
+      Sleep(lock);
+    }
+  }
+  return !stop_;
+}
+
+// Until the writer keeps up and, unless `job` is the front of the listing,
+// the lines held leave room, takes on chunks or sleeps; false when the walk
+// stops. The writer never waits for the readers, so the front always moves.
+bool TWalk::WaitForRoom(const TJob& job, TLock& lock, TWorker& w) {
+  while (!stop_ && (unwritten_ > held_limit_ || (&jobs_.front() != &job && held_ > held_limit_))) {
+    if (!chunks_.empty()) {
+      RunChunk(lock, w);
+    } else {
+      Sleep(lock);
     }
   }
   return !stop_;
@@ -317,7 +486,7 @@ void TWalk::ListEntries(const TDirectory& dir, std::span<const TDirEntry> entrie
   for (std::uint32_t i = 0; i < count; ++i) {
     const TEntryFacts& facts = w.facts[i];
     if (!facts.kept) continue;
-    FormatEntry(w.text, facts.rec, prefix, options_.Columns, options_.Filter, utc_offset_);
+    FormatEntry(stretch.text, facts.rec, prefix, options_.Columns, options_.Filter, utc_offset_);
     // Every directory is queued, whatever the filter let through.
     if (options_.Descend && (facts.rec.Attr & platform::faDirectory)) {
       const std::string_view name = entries[i].Name;
@@ -329,78 +498,77 @@ void TWalk::ListEntries(const TDirectory& dir, std::span<const TDirEntry> entrie
   }
 }
 
-// Reads one directory into job.stretches. A read large enough, when there are
-// threads to share it, is cut into chunks for any thread to take on, while
-// this one reads on into its other buffer.
-void TWalk::ReadDirectory(TJob& job, TWorker& w) {
+// Reads one directory into job.reading's stretches, a stretch a read. A read
+// large enough, when there are threads to share it, is cut into chunks for
+// any thread to take on, while this one reads on into its other buffer. A
+// directory that is not the front of the listing reads on only while the
+// lines held leave room, and none while the writer lags. Called without the
+// lock; returns with it.
+void TWalk::ReadDirectory(TJob& job, TWorker& w, TLock& lock) {
   TDirectory& dir = w.dir;
-  if (!dir.Open(job.dir.prefix, job.dir.expected, job.dir.exact)) return;
+  if (!dir.Open(job.dir.prefix, job.dir.expected, job.dir.exact)) {
+    lock.lock();
+    return;
+  }
   int current = 0;
   bool more = dir.Read(w.batches[current]);
   // The identity after the first read, which saw the directory's own ".".
   const TDirId id = dir.Id();
   if (job.parent == nullptr) {
     if (options_.Descend) above_root_ = dir.Ancestors();
-  } else if (IsAncestor(job.parent, id, above_root_)) {
+  } else if (IsAncestor(job.parent.get(), id, above_root_)) {
     dir.Close();
+    lock.lock();
     return;
   }
-  job.entered = true;
-  job.id = id;
+  job.reading->id = id;
 
-  // Lines of reads listed here, since the last chunked read.
-  TStretch stretch;
-  TOutputText::TMark mark = w.text.End();
-  bool in_stretch = false;
-  const auto close_stretch = [&] {
-    if (!in_stretch) return;
-    w.text.PiecesSince(mark, stretch.pieces);
-    job.stretches.push_back(std::move(stretch));
-    stretch = TStretch{};
-    in_stretch = false;
-  };
+  // The lines of the last read listed here, taken into the job with the next
+  // lock, so that a small directory takes the lock once more only.
+  TStretch listed;
+  bool have_listed = false;
   while (more) {
     const std::size_t count = w.batches[current].Entries().size();
-    if (threads_ > 1 && count >= 2 * chunk_entries_) {
-      TLock lock(mutex_);
-      close_stretch();
-      for (std::size_t begin = 0; begin < count; begin += chunk_entries_) {
-        job.stretches.emplace_back();
-        const std::size_t end = std::min(count, begin + chunk_entries_);
-        chunks_.push_back({&job, &w, current, begin, end, job.stretches.size() - 1});
+    lock.lock();
+    if (have_listed) {
+      Done(job.reading->stretches.emplace_back(std::move(listed)));
+      listed = TStretch{};
+      have_listed = false;
+      if (!WaitForRoom(job, lock, w)) return;
+    }
+    const std::size_t chunk = ChunkEntries();
+    if (reading_threads_ > 1 && count >= 2 * chunk) {
+      for (std::size_t begin = 0; begin < count; begin += chunk) {
+        TStretch& stretch = job.reading->stretches.emplace_back();
+        chunks_.push_back({&job, &w, current, begin, std::min(count, begin + chunk), &stretch});
         ++w.open[current];
       }
       if (sleeping_ > 0) wake_.notify_all();
       current = 1 - current;
-      if (!WaitFor(w.open[current], lock, w)) return;
+      if (!WaitFor(w.open[current], lock, w) || !WaitForRoom(job, lock, w)) return;
+      lock.unlock();
     } else {
-      if (!in_stretch) {
-        mark = w.text.End();
-        in_stretch = true;
-      }
-      ListEntries(dir, w.batches[current].Entries(), job.dir.prefix, stretch, w);
+      lock.unlock();
+      ListEntries(dir, w.batches[current].Entries(), job.dir.prefix, listed, w);
+      have_listed = true;
     }
     more = dir.Read(w.batches[current]);
   }
-  TLock lock(mutex_);
-  close_stretch();
+  lock.lock();
+  if (have_listed) Done(job.reading->stretches.emplace_back(std::move(listed)));
   // The directory stays open until no chunk of it is left.
   WaitFor(w.open[0], lock, w);
   WaitFor(w.open[1], lock, w);
   lock.unlock();
   dir.Close();
+  lock.lock();
 }
 
 }  // namespace
 
-std::string TWalkText::Str() const {
-  std::string text;
-  for (const std::string_view piece : pieces_) text.append(piece);
-  return text;
-}
-
-TWalkText Walk(const TListingOptions& options, const TListingTuning& tuning, std::int64_t utc_offset) {
-  return TWalk(options, tuning, utc_offset).Run();
+void Walk(const TListingOptions& options, const TListingTuning& tuning, std::int64_t utc_offset,
+          const TWalkSink& sink) {
+  TWalk(options, tuning, utc_offset, sink).Run();
 }
 
 }  // namespace kestrum

@@ -188,10 +188,14 @@ class TDirectory {
 // affinity mask), at least 1.
 unsigned UsableCores();
 
-// How many directories are worth reading at once when a run does not say:
+// The processor time the whole process has used so far, in seconds.
+double ProcessCpuSeconds();
+
+// How many directories are worth reading at once at the start of a run that
+// does not say (a walk that waits on its file system starts more):
 // UsableCores() where facts cost a system call per entry (POSIX); 1 on
 // Windows, where the enumeration tells every fact and more threads only
-// made the walk slower (under Wine).
+// made the walk slower on a local disk (under Wine).
 unsigned ReadingThreads();
 
 }  // namespace kestrum::platform

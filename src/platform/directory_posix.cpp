@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -255,12 +256,15 @@ bool TDirectory::Facts(const TDirEntry& entry, TWantedFacts wanted, TSearchRec& 
   const char* const name = entry.Name.data();
   // Filled by whichever call succeeds; read only then.
   struct statx sx;
-  if (::statx(fd_, name, AT_NO_AUTOMOUNT, kFacts, &sx) == 0) {
+  // The facts that the name's lookup brought, without a fresh fetch from a
+  // network file system's server: one round trip an entry, not two.
+  constexpr int kFlags = AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
+  if (::statx(fd_, name, kFlags, kFacts, &sx) == 0) {
     if (leads_to != nullptr && (sx.stx_mode & S_IFMT) == S_IFDIR) *leads_to = IdOf(sx);
     SetFacts(sx, wanted, rec);
     return true;
   }
-  if (::statx(fd_, name, AT_NO_AUTOMOUNT | AT_SYMLINK_NOFOLLOW, kFacts, &sx) == 0) {
+  if (::statx(fd_, name, kFlags | AT_SYMLINK_NOFOLLOW, kFacts, &sx) == 0) {
     SetFacts(sx, wanted, rec);
     return true;
   }
@@ -321,6 +325,12 @@ unsigned UsableCores() {
     if (error != EINVAL) break;
   }
   return 1;
+}
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0) return 0;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 unsigned ReadingThreads() { return UsableCores(); }

@@ -331,6 +331,12 @@ unsigned UsableCores() {
   return std::max(static_cast<unsigned>(std::popcount(process)), 1u);
 }
 
+double ProcessCpuSeconds() {
+  FILETIME created{}, ended{}, kernel{}, user{};
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
+  return static_cast<double>(FileTimeValue(kernel) + FileTimeValue(user)) / 1e7;
+}
+
 unsigned ReadingThreads() { return 1; }
 
 }  // namespace kestrum::platform
