@@ -1,10 +1,13 @@
 #include "app/error_display.h"
 
+#include <exception>
+#include <new>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "listing/errors.h"
+#include "ui/guard.h"
 
 namespace kestrum {
 namespace {
@@ -46,6 +49,12 @@ TEST(ErrorDisplay, LastCharacterByTheCodePage) {
   EXPECT_EQ(ErrorText("\x95\x5C", sjis), "\x95\x5C.");
   // Single-byte: the last byte alone decides.
   EXPECT_EQ(ErrorText("caf\xE9", TCodePage(TCodePage::Kind::SingleByte)), "caf\xE9.");
+}
+
+TEST(ErrorDisplay, MessageOfEveryFailure) {
+  EXPECT_EQ(FailureMessage(std::make_exception_ptr(std::bad_alloc())), "メモリが不足しています");
+  EXPECT_EQ(FailureMessage(std::make_exception_ptr(EWriteError())), "ストリームへの書き込みエラー");
+  EXPECT_EQ(FailureMessage(std::make_exception_ptr(7)), "");
 }
 
 TEST(ErrorDisplay, ConsoleGetsTheTextAndALineEnd) {

@@ -21,6 +21,7 @@ namespace {
 
 using test::kAllKinds;
 using test::List;
+using test::MakeDir;
 using test::ReadFile;
 using test::TTempDir;
 using test::WriteFile;
@@ -65,22 +66,35 @@ TEST_F(OutputFile, ReadOnlyOutputStaysAsItIsForEveryUser) {
   EXPECT_EQ(List({tree_.prefix(), csv_, kAllKinds, 0, false}).size(), 1u);
 }
 
+// The limit is met in one write, or, with no room for lines read ahead, in
+// one of the many writes of a walk that writes as it goes: the file keeps
+// the bytes that fit.
 TEST_F(OutputFile, FileSizeLimitFailsTheWrite) {
-  for (int i = 0; i < 40; ++i) WriteFile(tree_ / ("file" + std::to_string(i)), "");
-  rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit limited = saved;
-  limited.rlim_cur = 100;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  std::string failure;
-  try {
-    RunListing({tree_.prefix(), csv_, kAllKinds, 0, false});
-  } catch (const EWriteError& e) {
-    failure = e.what();
+  for (int d = 0; d < 4; ++d) {
+    MakeDir(tree_ / ("d" + std::to_string(d)));
+    for (int i = 0; i < 300; ++i) WriteFile(tree_ / ("d" + std::to_string(d) + "/file" + std::to_string(i)), "");
   }
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
-  EXPECT_EQ(failure, "ストリームへの書き込みエラー");
-  EXPECT_EQ(ReadFile(csv_).size(), 100u);
+  const TListingOptions options{tree_.prefix(), csv_, kAllKinds, ocAbs, true};
+  RunListing(options);
+  const std::string whole = ReadFile(csv_);
+  for (const TListingTuning& tuning : {TListingTuning{}, TListingTuning{2, 4096, 8, 1, 2}}) {
+    for (const std::size_t limit : {std::size_t{100}, whole.size() / 2}) {
+      rlimit saved {};
+      ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+      rlimit limited = saved;
+      limited.rlim_cur = limit;
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+      std::string failure;
+      try {
+        RunListing(options, tuning);
+      } catch (const EWriteError& e) {
+        failure = e.what();
+      }
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+      EXPECT_EQ(failure, "ストリームへの書き込みエラー") << limit;
+      EXPECT_TRUE(ReadFile(csv_) == whole.substr(0, limit)) << limit;
+    }
+  }
 }
 
 TEST_F(OutputFile, TextThatCannotBeWrittenFails) {

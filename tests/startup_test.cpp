@@ -1,9 +1,16 @@
 #include "app/startup.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
+#include "platform/local_text.h"
 #include "test_support.h"
 
 namespace kestrum {
@@ -181,6 +188,55 @@ TEST_F(StartupTest, MessagesComeInTheLocalesCharacterSet) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, c.before + bad + c.after + ".\n");
   }
+}
+
+// The process's address space in bytes, as the kernel counts it against
+// RLIMIT_AS; 0 when it cannot be read.
+unsigned long long AddressSpace() {
+  FILE* const status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  unsigned long long kib = 0;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "VmSize: %llu kB", &kib) == 1) break;
+  }
+  std::fclose(status);
+  return kib * 1024;
+}
+
+// Memory that runs out in an unattended run: here the address space left is
+// too small for a reading thread's stack, so the walk cannot start.
+TEST_F(StartupTest, MemoryThatRunsOutGivesTheMessageAndStatusOne) {
+  // A sanitizer reserves terabytes of address space at start.
+  if (AddressSpace() > (1ULL << 40)) GTEST_SKIP() << "a sanitizer holds the address space: no limit can be set on it";
+  WriteFile(csv_, "old");
+  int err_pipe[2];
+  ASSERT_EQ(pipe2(err_pipe, O_CLOEXEC), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(err_pipe[1], 2);
+    setenv("XDG_CONFIG_HOME", config_.prefix().c_str(), 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
+    std::string dir = tree_.prefix();
+    std::string out = csv_;
+    char program[] = "kestrum";
+    char* argv[] = {program, dir.data(), out.data(), nullptr};
+    const rlimit limit{AddressSpace() + (std::size_t{4} << 20), RLIM_INFINITY};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(100);
+    _exit(RunApplication(3, argv));
+  }
+  close(err_pipe[1]);
+  std::string err;
+  char buffer[512];
+  for (ssize_t n; (n = read(err_pipe[0], buffer, sizeof buffer)) > 0;) err.append(buffer, static_cast<std::size_t>(n));
+  close(err_pipe[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(err, "メモリが不足しています.\n");
+  EXPECT_EQ(ReadFile(csv_), "");
 }
 
 }  // namespace

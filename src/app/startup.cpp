@@ -22,8 +22,8 @@ namespace {
 int RunWithoutWindow(const std::vector<std::string>& args) {
   try {
     RunListing(BatchListingOptions(args[0], args[1]));
-  } catch (const std::exception& e) {
-    ShowErrorOnConsole(e.what(), std::cerr);
+  } catch (...) {
+    ShowErrorOnConsole(FailureMessage(std::current_exception()), std::cerr);
     return 1;
   }
   return 0;

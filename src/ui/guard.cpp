@@ -1,7 +1,10 @@
 #include "ui/guard.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
+
+#include "platform/local_text.h"
 
 namespace kestrum {
 namespace {
@@ -12,15 +15,22 @@ TShowError show_error = nullptr;
 
 void SetShowError(TShowError show) { show_error = show; }
 
+std::string FailureMessage(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return platform::MessageText("メモリが不足しています");
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+  }
+  return {};
+}
+
 void ShowFailure(const std::exception_ptr& failure) noexcept {
   std::string message;
   try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    message = e.what();
-  } catch (...) {
-  }
-  try {
+    message = FailureMessage(failure);
     if (show_error != nullptr) {
       show_error(message);
       return;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <exception>
+#include <string>
 #include <string_view>
 
 namespace kestrum {
@@ -12,8 +13,12 @@ using TShowError = void (*)(std::string_view message);
 // Makes `show` the display that guarded failures reach; start-up sets it.
 void SetShowError(TShowError show);
 
-// Hands `failure` to the error display (its message; an empty one for a
-// failure that carries none). Without a display set, the message goes to
+// The message of `failure`: its own; "メモリが不足しています" for memory that
+// ran out (whose own message means nothing to a user); empty for a failure
+// that carries none.
+std::string FailureMessage(const std::exception_ptr& failure);
+
+// Hands `failure` to the error display (its FailureMessage). Without a display set, the message goes to
 // standard error.
 void ShowFailure(const std::exception_ptr& failure) noexcept;
 
