@@ -4,11 +4,13 @@
 #include <deque>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "listing/errors.h"
+#include "listing/progress.h"
 #include "listing_support.h"
 #include "platform/directory.h"
 #include "test_support.h"
@@ -140,6 +142,40 @@ TEST_F(RunListingTest, EveryThreadCountWritesTheSameFile) {
   EXPECT_TRUE(ReadFile(csv_) == one);
   RunListing(options);
   EXPECT_TRUE(ReadFile(csv_) == one);
+}
+
+// A run stopped after lines reached its file: it is emptied, so that no part
+// of a listing passes for the whole. The walk is held as it starts the
+// second directory until the first lines are in the file.
+TEST_F(RunListingTest, StoppedRunLeavesAnEmptyFile) {
+  MakeExampleTree();
+  TListingProgress progress;
+  SetDirectoryHook([&](const std::string& prefix) {
+    if (prefix == tree_.prefix()) return;
+    while (std::filesystem::file_size(csv_) == 0) std::this_thread::yield();
+    progress.Stop();
+  });
+  bool stopped = false;
+  try {
+    RunListing({tree_.prefix(), csv_, kAllKinds, ocAbs, true}, TListingTuning{}, &progress);
+  } catch (const EStopped&) {
+    stopped = true;
+  }
+  SetDirectoryHook(nullptr);
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(ReadFile(csv_), "");
+  EXPECT_GE(progress.Entries(), 3u);
+}
+
+TEST_F(RunListingTest, ProgressCountsTheLinesTaken) {
+  MakeExampleTree();
+  TListingProgress progress;
+  RunListing({tree_.prefix(), csv_, kAllKinds, ocAbs, true}, TListingTuning{}, &progress);
+  EXPECT_EQ(progress.Entries(), 7u);
+  EXPECT_EQ(progress.Directory().rfind(tree_.prefix(), 0), 0u);
+  // Entries that the filter keeps out are not counted.
+  RunListing({tree_.prefix(), csv_, 0, ocAbs, true}, TListingTuning{}, &progress);
+  EXPECT_EQ(progress.Entries(), 4u);
 }
 
 }  // namespace

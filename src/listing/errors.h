@@ -22,4 +22,11 @@ class EWriteError : public std::runtime_error {
   EWriteError() : std::runtime_error(platform::MessageText("ストリームへの書き込みエラー")) {}
 };
 
+// The run was asked to stop (TListingProgress::Stop); the output file was
+// emptied. Not a failure for the user: nothing is shown for it.
+class EStopped : public std::runtime_error {
+ public:
+  EStopped() : std::runtime_error("stopped") {}
+};
+
 }  // namespace kestrum

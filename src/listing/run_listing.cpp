@@ -11,14 +11,23 @@ namespace kestrum {
 
 void RunListing(const TListingOptions& options) { RunListing(options, TListingTuning{}); }
 
-void RunListing(const TListingOptions& options, const TListingTuning& tuning) {
+void RunListing(const TListingOptions& options, const TListingTuning& tuning, TListingProgress* progress) {
   platform::TOutputFile file;
   if (!file.Create(options.OutputPath)) throw EFCreateError(options.OutputPath);
   // One offset for the whole run, as the zone stands when it starts.
   const std::int64_t utc_offset = platform::LocalUtcOffsetNow();
-  Walk(options, tuning, utc_offset, [&file](std::span<const std::string_view> pieces) {
-    if (!file.Write(pieces)) throw EWriteError();
-  });
+  try {
+    Walk(
+        options, tuning, utc_offset,
+        [&file](std::span<const std::string_view> pieces) {
+          if (!file.Write(pieces)) throw EWriteError();
+        },
+        progress);
+  } catch (const EStopped&) {
+    // No part of a listing may pass for the whole of it.
+    file.Empty();
+    throw;
+  }
 }
 
 }  // namespace kestrum

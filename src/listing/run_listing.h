@@ -2,6 +2,7 @@
 #pragma once
 
 #include "listing/options.h"
+#include "listing/progress.h"
 
 namespace kestrum {
 
@@ -19,6 +20,8 @@ namespace kestrum {
 void RunListing(const TListingOptions& options);
 
 // The same run with its work shared out as `tuning` says; the same bytes.
-void RunListing(const TListingOptions& options, const TListingTuning& tuning);
+// `progress`, when given, follows the run from another thread and may stop
+// it: the output file is then emptied and EStopped thrown.
+void RunListing(const TListingOptions& options, const TListingTuning& tuning, TListingProgress* progress = nullptr);
 
 }  // namespace kestrum

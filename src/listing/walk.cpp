@@ -1,6 +1,7 @@
 #include "listing/walk.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "listing/errors.h"
 #include "listing/format_entry.h"
 #include "listing/output_text.h"
 #include "platform/directory.h"
@@ -64,6 +66,7 @@ struct TFound {
 struct TStretch {
   TOutputText text;
   std::vector<TFound> found;
+  std::uint32_t lines = 0;
   bool done = false;  // under the walk's lock
 };
 
@@ -129,7 +132,7 @@ bool IsAncestor(const TVisited* from, const TDirId& id, const std::vector<TDirId
 class TWalk {
  public:
   TWalk(const TListingOptions& options, const TListingTuning& tuning, std::int64_t utc_offset,
-        const TWalkSink& sink);
+        const TWalkSink& sink, TListingProgress* progress);
   void Run();
 
  private:
@@ -156,6 +159,8 @@ class TWalk {
   const TListingOptions& options_;
   const std::int64_t utc_offset_;
   const TWalkSink& sink_;
+  TListingProgress* const progress_;
+  const TDirectoryHook hook_;
   const unsigned start_threads_;
   const unsigned max_threads_;
   const unsigned cores_;
@@ -185,16 +190,21 @@ class TWalk {
   unsigned sleeping_ = 0;
   bool stop_ = false;
   std::exception_ptr error_;
+  std::uint64_t listed_ = 0;  // lines taken into the listing
+  // stop_, for the reading threads' loops over entries, which take no lock.
+  std::atomic<bool> stopping_{false};
   // The writing thread's own: when it last looked at the readers.
   std::chrono::steady_clock::time_point sampled_at_;
   double sampled_cpu_ = 0;
 };
 
 TWalk::TWalk(const TListingOptions& options, const TListingTuning& tuning, std::int64_t utc_offset,
-             const TWalkSink& sink)
+             const TWalkSink& sink, TListingProgress* progress)
     : options_(options),
       utc_offset_(utc_offset),
       sink_(sink),
+      progress_(progress),
+      hook_(DirectoryHook()),
       start_threads_(std::max(tuning.Threads != 0 ? tuning.Threads : platform::ReadingThreads(), 1u)),
       max_threads_(std::max(tuning.MaxThreads != 0 ? tuning.MaxThreads : kMaxReadingThreads, start_threads_)),
       cores_(platform::UsableCores()),
@@ -231,6 +241,10 @@ void TWalk::Run() {
   sampled_at_ = std::chrono::steady_clock::now();
   sampled_cpu_ = platform::ProcessCpuSeconds();
   while (!stop_) {
+    if (progress_ != nullptr && progress_->StopAsked()) {
+      Fail(std::make_exception_ptr(EStopped()));
+      break;
+    }
     if (!ready_.empty()) {
       WriteReady(lock);
       continue;
@@ -323,6 +337,7 @@ std::size_t TWalk::ChunkEntries() const {
 void TWalk::Fail(std::exception_ptr error) {
   if (!error_) error_ = std::move(error);
   stop_ = true;
+  stopping_.store(true, std::memory_order_relaxed);
   // Chunks not yet taken never will be: their readers stop waiting for them.
   for (const TChunk& c : chunks_) --c.reader->open[c.batch];
   chunks_.clear();
@@ -356,7 +371,9 @@ void TWalk::Work(TWorker& w) {
     } else if (next_job_ < jobs_.size() && MayStart()) {
       TJob& job = jobs_[next_job_++];
       job.reading = std::make_unique<TReading>();
+      if (progress_ != nullptr) progress_->SetDirectory(job.dir.prefix);
       lock.unlock();
+      if (hook_) hook_(job.dir.prefix);
       ReadDirectory(job, w, lock);
       job.done = true;
       Commit();
@@ -388,6 +405,7 @@ void TWalk::Commit() {
       TReading& reading = *job.reading;
       while (!reading.stretches.empty() && reading.stretches.front().done) {
         TStretch& stretch = reading.stretches.front();
+        listed_ += stretch.lines;
         if (stretch.text.size() != 0) {
           ready_bytes_ += stretch.text.size();
           unwritten_ += stretch.text.capacity();
@@ -408,6 +426,7 @@ void TWalk::Commit() {
     --next_job_;
     moved = true;
   }
+  if (moved && progress_ != nullptr) progress_->SetEntries(listed_);
   if (ready_bytes_ >= kWriteBytes || held_ > held_limit_ || jobs_.empty()) writer_wake_.notify_one();
   // Sleepers may have a new front, new directories, or the end of the walk.
   if (moved && sleeping_ > 0) wake_.notify_all();
@@ -478,6 +497,8 @@ void TWalk::ListEntries(const TDirectory& dir, std::span<const TDirEntry> entrie
     const TDirEntry& entry = entries[i];
     TEntryFacts& facts = w.facts[i];
     facts.kept = false;
+    // A stopped walk's lines are never written: no more calls for them.
+    if (stopping_.load(std::memory_order_relaxed)) continue;
     if (entry.Name == "." || entry.Name == "..") continue;
     const bool unlisted = entry.Name.front() == '.' && !(options_.Filter & sfHide);
     facts.leads_to.reset();
@@ -486,7 +507,7 @@ void TWalk::ListEntries(const TDirectory& dir, std::span<const TDirEntry> entrie
   for (std::uint32_t i = 0; i < count; ++i) {
     const TEntryFacts& facts = w.facts[i];
     if (!facts.kept) continue;
-    FormatEntry(stretch.text, facts.rec, prefix, options_.Columns, options_.Filter, utc_offset_);
+    if (FormatEntry(stretch.text, facts.rec, prefix, options_.Columns, options_.Filter, utc_offset_)) ++stretch.lines;
     // Every directory is queued, whatever the filter let through.
     if (options_.Descend && (facts.rec.Attr & platform::faDirectory)) {
       const std::string_view name = entries[i].Name;
@@ -530,6 +551,7 @@ void TWalk::ReadDirectory(TJob& job, TWorker& w, TLock& lock) {
   while (more) {
     const std::size_t count = w.batches[current].Entries().size();
     lock.lock();
+    if (stop_) return;
     if (have_listed) {
       Done(job.reading->stretches.emplace_back(std::move(listed)));
       listed = TStretch{};
@@ -567,8 +589,8 @@ void TWalk::ReadDirectory(TJob& job, TWorker& w, TLock& lock) {
 }  // namespace
 
 void Walk(const TListingOptions& options, const TListingTuning& tuning, std::int64_t utc_offset,
-          const TWalkSink& sink) {
-  TWalk(options, tuning, utc_offset, sink).Run();
+          const TWalkSink& sink, TListingProgress* progress) {
+  TWalk(options, tuning, utc_offset, sink, progress).Run();
 }
 
 }  // namespace kestrum

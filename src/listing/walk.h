@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "listing/options.h"
+#include "listing/progress.h"
 
 namespace kestrum {
 
@@ -27,9 +28,10 @@ using TWalkSink = std::function<void(std::span<const std::string_view> pieces)>;
 // entries, more of them while they wait on the file system, and every
 // directory's lines and queued subdirectories are taken in the order of the
 // pending list. `sink` is called on the calling thread. `utc_offset` is as
-// for FormatEntry. Throws std::bad_alloc when not even one reading thread
-// can be started.
+// for FormatEntry. `progress`, when given, is kept up to date and its
+// Stop() ends the walk, which then throws EStopped. Throws std::bad_alloc
+// when not even one reading thread can be started.
 void Walk(const TListingOptions& options, const TListingTuning& tuning, std::int64_t utc_offset,
-          const TWalkSink& sink);
+          const TWalkSink& sink, TListingProgress* progress = nullptr);
 
 }  // namespace kestrum

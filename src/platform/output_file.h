@@ -27,6 +27,10 @@ class TOutputFile {
   // Appends every piece in order; false when not all bytes reached the file.
   bool Write(std::span<const std::string_view> pieces);
 
+  // Empties a regular file again, for a run that is given up; false when it
+  // cannot (a device or a pipe keeps what it was given).
+  bool Empty();
+
   // Releases the file; safe to call more than once.
   void Close();
 

@@ -55,6 +55,13 @@ bool TOutputFile::Create(const std::string& path) {
   return true;
 }
 
+bool TOutputFile::Empty() {
+  if (file_ < 0) return false;
+  const int fd = static_cast<int>(file_);
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0;
+}
+
 bool TOutputFile::Write(std::span<const std::string_view> pieces) {
   if (file_ < 0) return false;
   const int fd = static_cast<int>(file_);

@@ -52,6 +52,12 @@ bool TOutputFile::Create(const std::string& path) {
 
 // The whole text in one write; a text too large to be joined in memory as
 // well is written piece by piece.
+bool TOutputFile::Empty() {
+  const HANDLE file = Handle(file_);
+  if (file == INVALID_HANDLE_VALUE || GetFileType(file) != FILE_TYPE_DISK) return false;
+  return SetFilePointer(file, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER && SetEndOfFile(file);
+}
+
 bool TOutputFile::Write(std::span<const std::string_view> pieces) {
   if (Handle(file_) == INVALID_HANDLE_VALUE) return false;
   if (pieces.size() == 1) return WriteAll(Handle(file_), pieces[0]);
