@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <cwchar>
@@ -137,6 +138,22 @@ std::wstring FinalPath(const std::wstring& path) {
   return final;
 }
 
+// The search for `pattern`, giving its first entry in `found`.
+HANDLE FindFirst(const std::wstring& pattern, WIN32_FIND_DATAW& found) {
+  // Larger batches and no short names; before Windows 7 that is refused, and the standard form is kept from then on.
+  static std::atomic<bool> standard{false};
+  if (!standard.load(std::memory_order_relaxed)) {
+    const HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                         FIND_FIRST_EX_LARGE_FETCH);
+    if (find != INVALID_HANDLE_VALUE || GetLastError() != ERROR_INVALID_PARAMETER) return find;
+  }
+  const HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoStandard, &found, FindExSearchNameMatch, nullptr, 0);
+  if (find != INVALID_HANDLE_VALUE || GetLastError() != ERROR_INVALID_PARAMETER) {
+    standard.store(true, std::memory_order_relaxed);
+  }
+  return find;
+}
+
 }  // namespace
 
 // The open search and the entry it gave that the last batch had no room for.
@@ -227,7 +244,7 @@ bool TDirectory::Open(std::string_view prefix, std::optional<TDirId> expected, s
       pattern = own.dir + filter + L"*";
     }
   }
-  own.find = FindFirstFileW(pattern.c_str(), &own.found);
+  own.find = FindFirst(pattern, own.found);
   if (own.find == INVALID_HANDLE_VALUE) return false;
   own.Hold();
   return true;
