@@ -6,6 +6,21 @@
 //             that the leaves' directory links point into.
 //   DIR/flat  one directory of 200,000 files.
 //
+// and, when asked for with --sets:
+//
+//   DIR/server   a department file server's share of 14,443 entries: 1,110
+//                directories, ten in each directory over three levels (1,000
+//                leaves of 12 files and a link to one of them; 3 files
+//                beside the subdirectories above), listed through latency_fs.
+//   DIR/scale1m  1,000,525 entries: 25 directories, each with 20, each of
+//                those with 20 (10,000 leaves of 98 files and a link).
+//   DIR/scale3m  3,001,575 entries: the same with 75 at the top (30,000
+//                leaves), so the leaves are as many per entry as in scale1m.
+//
+// The server and scale sets link only to files, so every tool lists as many
+// entries whether it follows links or not. The scale sets' names have ' where
+// the others have ": the Windows program lists scale1m under Wine, and a
+// Windows name holds no ".
 // Names mix plain ASCII with spaces, commas, double quotes, Japanese (UTF-8),
 // dot-files and long names of up to 255 bytes. Sizes reach 20 GiB but every
 // file is sparse (ftruncate), so the sets take almost no disk. Some files are
@@ -14,15 +29,18 @@
 // bounded number of entries) and to nothing. Everything but the directories'
 // own times follows from the seed alone.
 //
-// usage: make_tree DIR [SEED]
+// usage: make_tree DIR [SEED] [--sets tree,flat,server,scale1m,scale3m]
+//   (default: tree,flat; each set has a seed of its own derived from SEED)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iterator>
 #include <string>
@@ -42,6 +60,33 @@ constexpr unsigned kDirLinkEvery = 8;  // one leaf in this many links to a targe
 constexpr unsigned kFileLinks = 4;     // links to sibling files in each leaf
 constexpr unsigned kFlatFiles = 200000;
 constexpr std::size_t kNameMax = 255;
+
+// The sets asked for with --sets: directories of `fan_out` at each level,
+// `upper_files` files beside the subdirectories above the leaves, and
+// `leaf_files` files and one link to one of them in every leaf; names that
+// Windows allows when `windows_names`.
+struct TNestedShape {
+  const char* name;
+  std::vector<unsigned> fan_out;
+  unsigned upper_files;
+  unsigned leaf_files;
+  bool windows_names;
+};
+const TNestedShape kNestedSets[] = {
+    {"server", {10, 10, 10}, 3, 12, false},
+    {"scale1m", {25, 20, 20}, 0, 98, true},
+    {"scale3m", {75, 20, 20}, 0, 98, true},
+};
+
+// `name` with ' for each ", when `windows_names`.
+std::string ForShape(std::string name, const TNestedShape& shape) {
+  if (shape.windows_names) {
+    for (char& c : name) {
+      if (c == '"') c = '\'';
+    }
+  }
+  return name;
+}
 
 using kestrum::test::TRandom;
 
@@ -194,6 +239,25 @@ class TGenerator {
     for (unsigned i = 0; i < kUpperFiles; ++i) MakeFile(dir, FileName(i));
   }
 
+  // A set of kNestedSets below `dir`.
+  void Nested(int dir, const TNestedShape& shape, std::size_t depth = 0) {
+    if (depth == shape.fan_out.size()) {
+      std::vector<std::string> names;
+      for (unsigned i = 0; i < shape.leaf_files; ++i) {
+        names.push_back(ForShape(FileName(i), shape));
+        MakeFile(dir, names.back());
+      }
+      MakeLink(dir, "link to file", Pick(rng_, names));
+      return;
+    }
+    for (unsigned i = 0; i < shape.fan_out[depth]; ++i) {
+      const int child = MakeDir(dir, ForShape(DirName(i), shape));
+      Nested(child, shape, depth + 1);
+      ::close(child);
+    }
+    for (unsigned i = 0; i < shape.upper_files; ++i) MakeFile(dir, ForShape(FileName(i), shape));
+  }
+
   void Flat(int dir) {
     for (unsigned i = 0; i < kFlatFiles; ++i) MakeFile(dir, FileName(i));
   }
@@ -217,36 +281,75 @@ class TGenerator {
 
 }  // namespace
 
+// Whether the comma-separated `list` names `set`.
+bool Names(const std::string& list, const std::string& set) {
+  return ("," + list + ",").find("," + set + ",") != std::string::npos;
+}
+
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: make_tree DIR [SEED]\n");
+  std::vector<std::string> positional;
+  std::string sets = "tree,flat";
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--sets") == 0 && i + 1 < argc) {
+      sets = argv[++i];
+    } else {
+      positional.push_back(argv[i]);
+    }
+  }
+  std::string known = "tree,flat";
+  for (const TNestedShape& shape : kNestedSets) known += std::string(",") + shape.name;
+  std::string unknown;
+  for (std::size_t at = 0; at <= sets.size();) {
+    const std::size_t end = std::min(sets.find(',', at), sets.size());
+    if (!Names(known, sets.substr(at, end - at))) unknown = sets.substr(at, end - at);
+    at = end + 1;
+  }
+  if (positional.empty() || positional.size() > 2 || !unknown.empty()) {
+    std::fprintf(stderr, "usage: make_tree DIR [SEED] [--sets %s]\n", known.c_str());
     return 2;
   }
-  const std::string base = argv[1];
-  const std::uint64_t seed = argc == 3 ? std::strtoull(argv[2], nullptr, 10) : 20240517;
+  const std::string base = positional[0];
+  const std::uint64_t seed = positional.size() == 2 ? std::strtoull(positional[1].c_str(), nullptr, 10) : 20240517;
   // Modes exactly as drawn.
   ::umask(0);
   try {
     const int base_fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (base_fd < 0) Fail("open", base);
 
-    TGenerator tree(seed);
-    const int tree_fd = tree.MakeDir(base_fd, "tree");
-    tree.Tree(tree_fd);
-    ::close(tree_fd);
-    const TCounts& t = tree.counts();
-    // Below the root, excluding the root itself; each followed link to a
-    // target repeats that target's files.
-    std::printf("tree: %lu entries (%lu directories, %lu files, %lu links: %lu dangling, %lu to directories); "
-                "%lu when links to directories are followed\n",
-                t.Entries() - 1, t.dirs - 1, t.files, t.links, t.dangling, t.dir_links,
-                t.Entries() - 1 + t.dir_links * kTargetFiles);
+    if (Names(sets, "tree")) {
+      TGenerator tree(seed);
+      const int tree_fd = tree.MakeDir(base_fd, "tree");
+      tree.Tree(tree_fd);
+      ::close(tree_fd);
+      const TCounts& t = tree.counts();
+      // Below the root, excluding the root itself; each followed link to a
+      // target repeats that target's files.
+      std::printf("tree: %lu entries (%lu directories, %lu files, %lu links: %lu dangling, %lu to directories); "
+                  "%lu when links to directories are followed\n",
+                  t.Entries() - 1, t.dirs - 1, t.files, t.links, t.dangling, t.dir_links,
+                  t.Entries() - 1 + t.dir_links * kTargetFiles);
+    }
 
-    TGenerator flat(seed + 1);
-    const int flat_fd = flat.MakeDir(base_fd, "flat");
-    flat.Flat(flat_fd);
-    ::close(flat_fd);
-    std::printf("flat: %lu files\n", flat.counts().files);
+    if (Names(sets, "flat")) {
+      TGenerator flat(seed + 1);
+      const int flat_fd = flat.MakeDir(base_fd, "flat");
+      flat.Flat(flat_fd);
+      ::close(flat_fd);
+      std::printf("flat: %lu files\n", flat.counts().files);
+    }
+
+    std::uint64_t set_seed = seed + 2;
+    for (const TNestedShape& shape : kNestedSets) {
+      const std::uint64_t own_seed = set_seed++;
+      if (!Names(sets, shape.name)) continue;
+      TGenerator nested(own_seed);
+      const int fd = nested.MakeDir(base_fd, shape.name);
+      nested.Nested(fd, shape);
+      ::close(fd);
+      const TCounts& c = nested.counts();
+      std::printf("%s: %lu entries (%lu directories, %lu files, %lu links to files)\n", shape.name, c.Entries() - 1,
+                  c.dirs - 1, c.files, c.links);
+    }
     ::close(base_fd);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_tree: %s\n", e.what());

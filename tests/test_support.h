@@ -90,6 +90,33 @@ const std::string& JapaneseLocales();
 // status and fills `out` and `err` with what it printed.
 int RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env, std::string& out,
                std::string& err);
+
+// `source_dir` seen through latency_fs (tests/latency_fs.cpp), a stand-in for
+// a file server: every lookup, attribute fetch and directory read through the
+// mount waits `delay_us` microseconds first, names are trusted for a minute,
+// attributes never, and other users meet the source's permission bits. The
+// mount is in a fresh folder, unmounted and removed when the object goes;
+// fails the test when it cannot be made. Check Unavailable() first.
+class TLatencyMount {
+ public:
+  TLatencyMount(const std::string& source_dir, unsigned delay_us);
+  TLatencyMount(const TLatencyMount&) = delete;
+  TLatencyMount& operator=(const TLatencyMount&) = delete;
+  ~TLatencyMount();
+
+  // The mount point, ending in "/".
+  const std::string& prefix() const { return prefix_; }
+  // prefix() + relative.
+  std::string operator/(std::string_view relative) const { return prefix_ + std::string(relative); }
+
+  // Why no mount can be made here (not root, no /dev/fuse, latency_fs not
+  // built), for GTEST_SKIP(); empty when one can.
+  static std::string Unavailable();
+
+ private:
+  std::string prefix_;
+  bool mounted_ = false;
+};
 #endif
 
 }  // namespace kestrum::test

@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -201,6 +203,50 @@ const std::string& JapaneseLocales() {
     return dir;
   }();
   return folder->prefix();
+}
+
+#ifndef KESTRUM_LATENCY_FS
+#define KESTRUM_LATENCY_FS ""
+#endif
+
+std::string TLatencyMount::Unavailable() {
+  if (geteuid() != 0) return "mounting latency_fs for every user (allow_other) needs root";
+  if (access("/dev/fuse", R_OK | W_OK) != 0) return std::string("no usable /dev/fuse: ") + std::strerror(errno);
+  if (*KESTRUM_LATENCY_FS == '\0') return "latency_fs was not built (libfuse3 missing)";
+  if (access(KESTRUM_LATENCY_FS, X_OK) != 0) return std::string("latency_fs not found at ") + KESTRUM_LATENCY_FS;
+  return "";
+}
+
+TLatencyMount::TLatencyMount(const std::string& source_dir, unsigned delay_us) {
+  const char* base = std::getenv("TMPDIR");
+  std::string templ = std::string(base && *base ? base : "/tmp") + "/kestrum-mount-XXXXXX";
+  if (mkdtemp(templ.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+    return;
+  }
+  // Reachable by the unprivileged user of RunUnprivileged.
+  chmod(templ.c_str(), 0755);
+  prefix_ = templ + "/";
+  std::string out;
+  std::string err;
+  // Without -f the daemon's parent exits once the mount is there.
+  const int status = RunProgram({KESTRUM_LATENCY_FS, "-o", "delay_us=" + std::to_string(delay_us), source_dir, templ},
+                                {}, out, err);
+  struct statfs st;
+  constexpr long kFuseMagic = 0x65735546;
+  mounted_ = status == 0 && statfs(templ.c_str(), &st) == 0 && st.f_type == kFuseMagic;
+  if (!mounted_) ADD_FAILURE() << "latency_fs " << source_dir << " " << templ << ": status " << status << ": " << err;
+}
+
+// umount2 without force waits for no call in progress; a busy mount (a test
+// that left a file open in it) is detached instead. The daemon exits then.
+TLatencyMount::~TLatencyMount() {
+  if (prefix_.empty()) return;
+  const std::string dir = prefix_.substr(0, prefix_.size() - 1);
+  if (mounted_ && umount2(dir.c_str(), 0) != 0 && umount2(dir.c_str(), MNT_DETACH) != 0) {
+    ADD_FAILURE() << "umount " << dir << ": " << std::strerror(errno);
+  }
+  rmdir(dir.c_str());
 }
 
 }  // namespace kestrum::test

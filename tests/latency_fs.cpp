@@ -1,0 +1,449 @@
+// latency_fs: a read-only passthrough FUSE file system that stands in for a
+// department file server, where every call is a round trip. The walk's tests
+// and the benchmark list a tree through it to see how the listing fares when
+// each lookup, attribute fetch and directory read costs a wait.
+//
+// usage: latency_fs [-f] [-d] [-o delay_us=N,entry_timeout=S,attr_timeout=S,max_threads=N] SOURCE MOUNTPOINT
+//
+//   delay_us=N       every LOOKUP, GETATTR, OPENDIR, READDIR and RELEASEDIR
+//                    first waits N microseconds in its handler thread
+//                    (default 300); other calls do not wait
+//   entry_timeout=S  how long the kernel trusts a name (default 60 seconds):
+//                    opening a deep path looks no component up again
+//   attr_timeout=S   how long it trusts attributes (default 0: every stat
+//                    after a lookup costs a fresh GETATTR, as on a network
+//                    file system whose client does not trust cached ones)
+//   max_threads=N    handler threads at most (default 256), so that as many
+//                    calls wait at once as clients have in flight
+//   -f               stay in the foreground; without it the program returns
+//                    once the mount is there and serves it in the background
+//   -d               libfuse's debug output (implies -f)
+//
+// Plain READDIR (no READDIRPLUS): every entry's facts cost a lookup. Inode
+// numbers and modes come from SOURCE unchanged, symlinks stay symlinks (the
+// client follows them). The mount is read-only, with default_permissions and
+// allow_other: the daemon (root) reads everything, and the kernel holds every
+// other user to SOURCE's permission bits. With attributes never trusted, the
+// kernel fetches a directory's attributes before each name it resolves in it
+// (to check the search permission): a stat of a path costs one GETATTR per
+// directory on it, resolved from the directory it starts at, and a cold
+// fstatat(dir_fd, name) costs GETATTR(dir) + LOOKUP(name) + GETATTR(name).
+// Unmount with `fusermount3 -u MOUNTPOINT` or umount2(); the daemon then
+// exits. Linux only; needs root (or /dev/fuse and user_allow_other).
+#define FUSE_USE_VERSION 314
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fuse_lowlevel.h>
+#include <linux/fuse.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// Options given with -o; fuse_opt_parse fills them at their offsets.
+struct TConfig {
+  unsigned delay_us = 300;
+  double entry_timeout = 60.0;
+  double attr_timeout = 0.0;
+  char* source = nullptr;
+  int help = 0;
+};
+
+// A file or directory the kernel knows: its inode in SOURCE, its path below
+// SOURCE ("." for the root; SOURCE does not change while mounted) and how
+// many lookups the kernel has not yet forgotten.
+struct TNode {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string path;
+  std::uint64_t lookups = 0;
+};
+
+// The kernel's node ids: each is the address of a TNode, one per inode of
+// SOURCE (so hard links share one), kept while the kernel remembers it.
+class TNodes {
+ public:
+  TNodes() { root_.path = "."; }
+
+  const TNode& Get(fuse_ino_t id) const {
+    return id == FUSE_ROOT_ID ? root_ : *reinterpret_cast<const TNode*>(static_cast<std::uintptr_t>(id));
+  }
+
+  // One more lookup of the inode `st` names, found at `path`; its node id.
+  fuse_ino_t Remember(const struct stat& st, const std::string& path) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_ptr<TNode>& node = nodes_[TKey{st.st_dev, st.st_ino}];
+    if (!node) node = std::make_unique<TNode>(TNode{st.st_dev, st.st_ino, path, 0});
+    ++node->lookups;
+    return static_cast<fuse_ino_t>(reinterpret_cast<std::uintptr_t>(node.get()));
+  }
+
+  // The kernel forgot `count` lookups of `id`; the node goes with the last.
+  void Forget(fuse_ino_t id, std::uint64_t count) {
+    if (id == FUSE_ROOT_ID) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    TNode& node = *reinterpret_cast<TNode*>(static_cast<std::uintptr_t>(id));
+    node.lookups -= count < node.lookups ? count : node.lookups;
+    if (node.lookups == 0) nodes_.erase(TKey{node.dev, node.ino});
+  }
+
+ private:
+  struct TKey {
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const TKey&) const = default;
+  };
+  struct THash {
+    std::size_t operator()(const TKey& k) const { return std::hash<ino_t>()(k.ino) ^ (std::hash<dev_t>()(k.dev) << 1); }
+  };
+
+  TNode root_;
+  std::mutex mutex_;
+  std::unordered_map<TKey, std::unique_ptr<TNode>, THash> nodes_;
+};
+
+// An open directory of SOURCE and where its reading stands: the entry that did
+// not fit into the last reply is the first of the next.
+struct TOpenDir {
+  DIR* dir = nullptr;
+  off_t offset = 0;
+  dirent* pending = nullptr;
+};
+
+struct TState {
+  TConfig config;
+  int source_fd = -1;
+  TNodes nodes;
+};
+
+TState& State(fuse_req_t req) { return *static_cast<TState*>(fuse_req_userdata(req)); }
+
+// The round trip to the server: a sleep in the handler thread.
+void Wait(fuse_req_t req) {
+  const unsigned us = State(req).config.delay_us;
+  if (us != 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
+
+std::string ChildPath(const TNode& parent, const char* name) {
+  return parent.path == "." ? std::string(name) : parent.path + "/" + name;
+}
+
+TOpenDir& OpenDirOf(const fuse_file_info* fi) {
+  return *reinterpret_cast<TOpenDir*>(static_cast<std::uintptr_t>(fi->fh));
+}
+
+// No READDIRPLUS (each entry's facts cost a lookup); lookups and reads of one
+// directory at once, as many as arrive.
+void Init(void* /*userdata*/, fuse_conn_info* conn) {
+  conn->want &= ~static_cast<unsigned>(FUSE_CAP_READDIRPLUS | FUSE_CAP_READDIRPLUS_AUTO);
+  if (conn->capable & FUSE_CAP_PARALLEL_DIROPS) conn->want |= FUSE_CAP_PARALLEL_DIROPS;
+}
+
+void Lookup(fuse_req_t req, fuse_ino_t parent, const char* name) {
+  Wait(req);
+  TState& s = State(req);
+  const std::string path = ChildPath(s.nodes.Get(parent), name);
+  fuse_entry_param e{};
+  if (fstatat(s.source_fd, path.c_str(), &e.attr, AT_SYMLINK_NOFOLLOW) != 0) {
+    fuse_reply_err(req, errno);
+    return;
+  }
+  e.ino = s.nodes.Remember(e.attr, path);
+  e.attr_timeout = s.config.attr_timeout;
+  e.entry_timeout = s.config.entry_timeout;
+  fuse_reply_entry(req, &e);
+}
+
+void Forget(fuse_req_t req, fuse_ino_t ino, std::uint64_t nlookup) {
+  State(req).nodes.Forget(ino, nlookup);
+  fuse_reply_none(req);
+}
+
+void ForgetMulti(fuse_req_t req, std::size_t count, fuse_forget_data* forgets) {
+  for (std::size_t i = 0; i < count; ++i) State(req).nodes.Forget(forgets[i].ino, forgets[i].nlookup);
+  fuse_reply_none(req);
+}
+
+void GetAttr(fuse_req_t req, fuse_ino_t ino, fuse_file_info* /*fi*/) {
+  Wait(req);
+  TState& s = State(req);
+  struct stat st;
+  if (fstatat(s.source_fd, s.nodes.Get(ino).path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    fuse_reply_err(req, errno);
+    return;
+  }
+  fuse_reply_attr(req, &st, s.config.attr_timeout);
+}
+
+void ReadLink(fuse_req_t req, fuse_ino_t ino) {
+  TState& s = State(req);
+  char target[PATH_MAX + 1];
+  const ssize_t n = readlinkat(s.source_fd, s.nodes.Get(ino).path.c_str(), target, PATH_MAX);
+  if (n < 0) {
+    fuse_reply_err(req, errno);
+    return;
+  }
+  target[n] = '\0';
+  fuse_reply_readlink(req, target);
+}
+
+void OpenDir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
+  Wait(req);
+  TState& s = State(req);
+  const int fd = openat(s.source_fd, s.nodes.Get(ino).path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+  if (dir == nullptr) {
+    const int error = errno;
+    if (fd >= 0) close(fd);
+    fuse_reply_err(req, error);
+    return;
+  }
+  auto* open = new TOpenDir{dir, 0, nullptr};
+  fi->fh = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(open));
+  if (fuse_reply_open(req, fi) != 0) {
+    closedir(dir);
+    delete open;
+  }
+}
+
+void ReadDir(fuse_req_t req, fuse_ino_t /*ino*/, std::size_t size, off_t offset, fuse_file_info* fi) {
+  Wait(req);
+  TOpenDir& d = OpenDirOf(fi);
+  if (offset != d.offset) {
+    seekdir(d.dir, offset);
+    d.pending = nullptr;
+    d.offset = offset;
+  }
+  std::vector<char> buffer(size);
+  std::size_t used = 0;
+  for (;;) {
+    errno = 0;
+    dirent* entry = d.pending != nullptr ? d.pending : readdir(d.dir);
+    if (entry == nullptr) {
+      if (errno != 0 && used == 0) {
+        fuse_reply_err(req, errno);
+        return;
+      }
+      break;
+    }
+    struct stat st{};
+    st.st_ino = entry->d_ino;
+    st.st_mode = static_cast<mode_t>(DTTOIF(entry->d_type));
+    const off_t next = telldir(d.dir);
+    const std::size_t need = fuse_add_direntry(req, buffer.data() + used, size - used, entry->d_name, &st, next);
+    if (need > size - used) {
+      d.pending = entry;
+      break;
+    }
+    d.pending = nullptr;
+    used += need;
+    d.offset = next;
+  }
+  fuse_reply_buf(req, buffer.data(), used);
+}
+
+void ReleaseDir(fuse_req_t req, fuse_ino_t /*ino*/, fuse_file_info* fi) {
+  Wait(req);
+  TOpenDir* d = &OpenDirOf(fi);
+  closedir(d->dir);
+  delete d;
+  fuse_reply_err(req, 0);
+}
+
+// Read-only: opening for writing fails as on a read-only server.
+void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
+  if ((fi->flags & O_ACCMODE) != O_RDONLY) {
+    fuse_reply_err(req, EROFS);
+    return;
+  }
+  TState& s = State(req);
+  const int fd = openat(s.source_fd, s.nodes.Get(ino).path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    fuse_reply_err(req, errno);
+    return;
+  }
+  fi->fh = static_cast<std::uint64_t>(fd);
+  if (fuse_reply_open(req, fi) != 0) close(fd);
+}
+
+void Read(fuse_req_t req, fuse_ino_t /*ino*/, std::size_t size, off_t offset, fuse_file_info* fi) {
+  std::vector<char> buffer(size);
+  const ssize_t n = pread(static_cast<int>(fi->fh), buffer.data(), size, offset);
+  if (n < 0) {
+    fuse_reply_err(req, errno);
+    return;
+  }
+  fuse_reply_buf(req, buffer.data(), static_cast<std::size_t>(n));
+}
+
+void Release(fuse_req_t req, fuse_ino_t /*ino*/, fuse_file_info* fi) {
+  close(static_cast<int>(fi->fh));
+  fuse_reply_err(req, 0);
+}
+
+void StatFs(fuse_req_t req, fuse_ino_t /*ino*/) {
+  struct statvfs st;
+  if (fstatvfs(State(req).source_fd, &st) != 0) {
+    fuse_reply_err(req, errno);
+    return;
+  }
+  fuse_reply_statfs(req, &st);
+}
+
+// Every writing call fails: the mount is read-only.
+void SetAttr(fuse_req_t req, fuse_ino_t, struct stat*, int, fuse_file_info*) { fuse_reply_err(req, EROFS); }
+
+// libfuse before 3.17 never passes FUSE_PARALLEL_DIROPS on to the kernel,
+// which then serializes the lookups and reads of each directory: one client
+// thread at a time would wait in a directory. The INIT reply gets the flag on
+// its way out, once the kernel has offered it.
+std::atomic<std::uint64_t> init_unique{0};
+
+ssize_t ReadRequest(int fd, void* buf, std::size_t len, void* /*userdata*/) {
+  const ssize_t n = read(fd, buf, len);
+  if (n >= static_cast<ssize_t>(sizeof(fuse_in_header) + sizeof(fuse_init_in))) {
+    const auto* in = static_cast<const fuse_in_header*>(buf);
+    const auto* init = reinterpret_cast<const fuse_init_in*>(in + 1);
+    if (in->opcode == FUSE_INIT && (init->flags & FUSE_PARALLEL_DIROPS) != 0) init_unique = in->unique;
+  }
+  return n;
+}
+
+ssize_t WriteReply(int fd, iovec* iov, int count, void* /*userdata*/) {
+  const std::uint64_t unique = init_unique;
+  if (unique != 0 && count >= 2 && iov[0].iov_len >= sizeof(fuse_out_header) &&
+      iov[1].iov_len >= offsetof(fuse_init_out, flags) + sizeof(std::uint32_t)) {
+    const auto* out = static_cast<const fuse_out_header*>(iov[0].iov_base);
+    if (out->unique == unique && out->error == 0) {
+      static_cast<fuse_init_out*>(iov[1].iov_base)->flags |= FUSE_PARALLEL_DIROPS;
+      init_unique = 0;
+    }
+  }
+  return writev(fd, iov, count);
+}
+
+fuse_lowlevel_ops Operations() {
+  fuse_lowlevel_ops ops{};
+  ops.init = Init;
+  ops.lookup = Lookup;
+  ops.forget = Forget;
+  ops.forget_multi = ForgetMulti;
+  ops.getattr = GetAttr;
+  ops.setattr = SetAttr;
+  ops.readlink = ReadLink;
+  ops.opendir = OpenDir;
+  ops.readdir = ReadDir;
+  ops.releasedir = ReleaseDir;
+  ops.open = Open;
+  ops.read = Read;
+  ops.release = Release;
+  ops.statfs = StatFs;
+  return ops;
+}
+
+// The first argument that is no option is SOURCE; the next, the mount point,
+// is left for fuse_parse_cmdline.
+int TakeSource(void* data, const char* arg, int key, fuse_args* /*outargs*/) {
+  auto* config = static_cast<TConfig*>(data);
+  if (key == FUSE_OPT_KEY_NONOPT && config->source == nullptr) {
+    config->source = strdup(arg);
+    return 0;
+  }
+  return 1;
+}
+
+void Usage(const char* program) {
+  std::printf("usage: %s [-f] [-d] [-o delay_us=N,entry_timeout=S,attr_timeout=S,max_threads=N] SOURCE MOUNTPOINT\n\n",
+              program);
+  std::printf("    -o delay_us=N        wait N microseconds before each lookup, getattr and directory read (300)\n"
+              "    -o entry_timeout=S   seconds a name is trusted (60)\n"
+              "    -o attr_timeout=S    seconds attributes are trusted (0)\n"
+              "    -o max_threads=N     handler threads at most (256)\n");
+  fuse_cmdline_help();
+  fuse_lowlevel_help();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fuse_args args{argc, argv, 0};
+  auto state = std::make_unique<TState>();
+  const fuse_opt options[] = {
+      {"delay_us=%u", offsetof(TConfig, delay_us), 0},
+      {"entry_timeout=%lf", offsetof(TConfig, entry_timeout), 0},
+      {"attr_timeout=%lf", offsetof(TConfig, attr_timeout), 0},
+      {"-h", offsetof(TConfig, help), 1},
+      {"--help", offsetof(TConfig, help), 1},
+      {nullptr, 0, 0},
+  };
+  if (fuse_opt_parse(&args, &state->config, options, TakeSource) != 0) return 1;
+  if (state->config.help != 0) {
+    Usage(argv[0]);
+    return 0;
+  }
+  // The defaults, before the caller's own options so that theirs win.
+  fuse_opt_insert_arg(&args, 1, "-omax_threads=256,default_permissions,allow_other,ro,fsname=latency_fs");
+  fuse_cmdline_opts opts{};
+  if (fuse_parse_cmdline(&args, &opts) != 0) return 1;
+  if (state->config.source == nullptr || opts.mountpoint == nullptr) {
+    Usage(argv[0]);
+    return 1;
+  }
+  // Opened before the daemon moves to /: a relative SOURCE works too.
+  state->source_fd = open(state->config.source, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (state->source_fd < 0) {
+    std::perror(state->config.source);
+    return 1;
+  }
+  const fuse_lowlevel_ops ops = Operations();
+  fuse_session* session = fuse_session_new(&args, &ops, sizeof ops, state.get());
+  if (session == nullptr) return 1;
+  int status = 1;
+  if (fuse_set_signal_handlers(session) == 0) {
+    // fuse_daemonize returns in the background process once the mount exists,
+    // and its parent exits only then.
+    const fuse_custom_io io{WriteReply, ReadRequest, nullptr, nullptr};
+    if (fuse_session_mount(session, opts.mountpoint) == 0 &&
+        fuse_session_custom_io(session, &io, fuse_session_fd(session)) == 0) {
+      fuse_daemonize(opts.foreground);
+      // Sleeps of a few hundred microseconds end when asked, not 50 later.
+      prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+      fuse_loop_config* loop = fuse_loop_cfg_create();
+      fuse_loop_cfg_set_max_threads(loop, opts.max_threads);
+      // Idle threads stay: a burst of calls finds them waiting.
+      fuse_loop_cfg_set_idle_threads(loop, opts.max_idle_threads != UINT_MAX ? opts.max_idle_threads
+                                                                              : opts.max_threads);
+      fuse_loop_cfg_set_clone_fd(loop, static_cast<unsigned>(opts.clone_fd));
+      status = opts.singlethread ? fuse_session_loop(session) : fuse_session_loop_mt(session, loop);
+      fuse_loop_cfg_destroy(loop);
+      fuse_session_unmount(session);
+    }
+    fuse_remove_signal_handlers(session);
+  }
+  fuse_session_destroy(session);
+  close(state->source_fd);
+  std::free(state->config.source);
+  std::free(opts.mountpoint);
+  fuse_opt_free_args(&args);
+  return status != 0 ? 1 : 0;
+}
