@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+// The clock and durations come with <condition_variable>: <chrono> itself
+// does not compile for the Windows program's code page.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
