@@ -545,5 +545,36 @@ TEST_F(DirectoryWalk, EveryTuningGivesTheBytesOfOneThreadToAUserWhoCannotReadEve
   }
 }
 
+// Through a file system where every call waits, as on a file server: the
+// walk has more threads than cores waiting at once. Every tuning gives the
+// bytes of one thread to a user who cannot read everything, the listing of
+// the mount is that of its source, and entries that vanish meanwhile leave
+// a listing that is one of the tree's.
+TEST_F(DirectoryWalk, OnASlowFileSystemEveryTuningGivesTheBytesOfOneThread) {
+  if (const std::string why = test::TLatencyMount::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+  const std::uint64_t seed = test::TreeSeeds().front();
+  {
+    TTempDir source;
+    test::MakeRandomTree(source.prefix(), seed, test::TShape{});
+    const test::TLatencyMount mount(source.prefix(), 50);
+    EXPECT_EQ(test::RunUnprivileged(SameBytesForEveryTuningAt, mount.prefix()), 0);
+  }
+  {
+    // No links: one leading out of the tree would lead out of the mount.
+    TTempDir source;
+    test::MakeRandomTree(source.prefix(), seed, test::TShape{4, 3, 6, 1200, false, true});
+    const test::TLatencyMount mount(source.prefix(), 50);
+    const TListingOptions options{"", "", kAllKinds, ocTime | ocSize | ocAttr, true};
+    TListingOptions at_source = options;
+    at_source.RootPrefix = source.prefix();
+    TListingOptions at_mount = options;
+    at_mount.RootPrefix = mount.prefix();
+    EXPECT_EQ(test::WalkText(at_mount, TListingTuning{}, 0), test::WalkText(at_source, test::kOneThread, 0));
+  }
+  TTempDir source;
+  const test::TLatencyMount mount(source.prefix(), 50);
+  test::DeleteWhileWalking(source.prefix(), mount.prefix(), seed);
+}
+
 }  // namespace
 }  // namespace kestrum::platform

@@ -1,17 +1,21 @@
-// The walk's bytes under every way of sharing its work out, for the walk's
-// tests and the directory tests that run them as another user. Header-only:
+// The walk's bytes under every way of sharing its work out, and while its
+// tree loses entries, for the walk's tests and the directory tests that run
+// them as another user or through a slow file system. Header-only:
 // the support library does not link the listing engine.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "listing/walk.h"
 #include "listing_support.h"
+#include "platform/directory.h"
+#include "random_tree.h"
 #include "test_support.h"
 
 namespace kestrum::test {
@@ -78,6 +82,58 @@ inline int SameBytesForEveryTuning(const std::string& root, std::int64_t utc_off
     }
   }
   return 0;
+}
+
+// Whether `some` is `whole` with some lines left out.
+inline bool IsSubsequence(const std::vector<std::string>& some, const std::vector<std::string>& whole) {
+  std::size_t at = 0;
+  for (const std::string& line : some) {
+    while (at < whole.size() && whole[at] != line) ++at;
+    if (at == whole.size()) return false;
+    ++at;
+  }
+  return true;
+}
+
+// Makes a random tree from `seed` at `source` and walks it at `walked` (the
+// same folder, or a mount of it) while another thread deletes entries of it.
+// What the walk sees of a deletion depends on when it comes, so this checks
+// only what holds whatever the timing: every line is one of the listing of
+// the tree before, in its order, and no line of the listing after is
+// missing; once the deletions are over, the threads' listing equals one
+// thread's. No time column: a directory's time changes as entries leave it.
+inline void DeleteWhileWalking(const std::string& source, const std::string& walked, std::uint64_t seed) {
+  const TShape shape{5, 4, 6, 3000, false, false};
+  const std::vector<std::string> dirs = MakeRandomTree(source, seed, shape);
+  // No attributes either: deleting a read-only file on Windows takes
+  // clearing its attribute first.
+  const TListingOptions options{walked, "", kAllKinds, ocAbs | ocSize, true};
+  const std::vector<std::string> before = Lines(WalkText(options, kOneThread, 0));
+
+  // Some directories below the first level, but not the large one or those
+  // that hold it, and about every other file of the large one.
+  TRandom rng(seed);
+  const std::string large = dirs.back();
+  std::vector<std::string> doomed;
+  for (const std::string& dir : dirs) {
+    const auto depth = std::count(dir.begin() + static_cast<std::ptrdiff_t>(source.size()), dir.end(),
+                                  platform::kPathSeparator);
+    if (depth >= 2 && !large.starts_with(dir) && rng.Below(3) == 0) doomed.push_back(dir);
+  }
+  std::thread remover([&] {
+    for (const std::string& name : EntryNames(large)) {
+      if (rng.Below(2) == 0) RemoveFile(large + name);
+    }
+    for (const std::string& dir : doomed) RemoveTree(dir);
+  });
+  const std::vector<std::string> during = Lines(WalkText(options, {4, 4096, 16}, 0));
+  remover.join();
+
+  const std::vector<std::string> after = Lines(WalkText(options, kOneThread, 0));
+  EXPECT_LT(after.size(), before.size()) << "seed " << seed;
+  EXPECT_TRUE(IsSubsequence(during, before)) << "seed " << seed;
+  EXPECT_TRUE(IsSubsequence(after, during)) << "seed " << seed;
+  EXPECT_EQ(Lines(WalkText(options, {4, 4096, 16}, 0)), after) << "seed " << seed;
 }
 
 }  // namespace kestrum::test

@@ -58,57 +58,10 @@ TEST(Walk, ManySmallDirectoriesAndOneHugeOne) {
   }
 }
 
-// Whether `some` is `whole` with some lines left out.
-bool IsSubsequence(const std::vector<std::string>& some, const std::vector<std::string>& whole) {
-  std::size_t at = 0;
-  for (const std::string& line : some) {
-    while (at < whole.size() && whole[at] != line) ++at;
-    if (at == whole.size()) return false;
-    ++at;
-  }
-  return true;
-}
-
 TEST(Walk, EntriesDeletedWhileTheWalkRuns) {
-  // What the walk sees of a deletion depends on when it comes, so this test
-  // asserts only what holds whatever the timing: every line is one of the
-  // listing of the tree before, in its order, and no line of the listing
-  // after is missing; once the deletions are over, the threads' listing
-  // equals one thread's. No time column: a directory's time changes as
-  // entries leave it.
   for (const std::uint64_t seed : test::TreeSeeds()) {
     TTempDir tmp;
-    const TShape shape{5, 4, 6, 3000, false, false};
-    const std::vector<std::string> dirs = MakeRandomTree(tmp.prefix(), seed, shape);
-    // No attributes either: deleting a read-only file on Windows takes
-    // clearing its attribute first.
-    const TListingOptions options{tmp.prefix(), "", kAllKinds, ocAbs | ocSize, true};
-    const std::vector<std::string> before = Lines(WalkText(options, kOneThread, 0));
-
-    // Some directories below the first level, but not the large one or those
-    // that hold it, and about every other file of the large one.
-    TRandom rng(seed);
-    const std::string large = dirs.back();
-    std::vector<std::string> doomed;
-    for (const std::string& dir : dirs) {
-      const auto depth = std::count(dir.begin() + static_cast<std::ptrdiff_t>(tmp.prefix().size()), dir.end(),
-                                    platform::kPathSeparator);
-      if (depth >= 2 && !large.starts_with(dir) && rng.Below(3) == 0) doomed.push_back(dir);
-    }
-    std::thread remover([&] {
-      for (const std::string& name : test::EntryNames(large)) {
-        if (rng.Below(2) == 0) test::RemoveFile(large + name);
-      }
-      for (const std::string& dir : doomed) test::RemoveTree(dir);
-    });
-    const std::vector<std::string> during = Lines(WalkText(options, {4, 4096, 16}, 0));
-    remover.join();
-
-    const std::vector<std::string> after = Lines(WalkText(options, kOneThread, 0));
-    EXPECT_LT(after.size(), before.size()) << "seed " << seed;
-    EXPECT_TRUE(IsSubsequence(during, before)) << "seed " << seed;
-    EXPECT_TRUE(IsSubsequence(after, during)) << "seed " << seed;
-    EXPECT_EQ(Lines(WalkText(options, {4, 4096, 16}, 0)), after) << "seed " << seed;
+    test::DeleteWhileWalking(tmp.prefix(), tmp.prefix(), seed);
   }
 }
 
