@@ -48,16 +48,18 @@ constexpr std::size_t kWaitingChunk = 32;
 constexpr std::size_t kWriteBytes = std::size_t{1} << 20;
 
 // A directory the walk has entered and found subdirectories in, with the one
-// it was found in; kept while a pending directory below it may come back to it.
+// it was found in; kept while a pending directory below it may come back to
+// it or still needs its prefix.
 struct TVisited {
   TDirId id;
   std::shared_ptr<const TVisited> parent;
+  std::string prefix;
 };
 
-// A directory found and queued, with the identity the facts of its entry
+// A directory found, by its name, with the identity the facts of its entry
 // gave and where it is when its prefix does not say it exactly.
 struct TFound {
-  std::string prefix;
+  std::string name;
   std::optional<TDirId> expected;
   std::string exact;
 };
@@ -73,6 +75,7 @@ struct TStretch {
 
 // A directory from when a thread takes it on until it has left the listing.
 struct TReading {
+  std::string prefix;  // put before each of its names
   TDirId id;
   // In entry order, from the first not yet taken into the listing; a stretch
   // never moves while it is there, so chunks point to theirs.
@@ -82,13 +85,29 @@ struct TReading {
 };
 
 // A directory of the pending list: waiting, being read, or read and waiting
-// for its turn to be taken into the listing. Small while it waits.
+// for its turn to be taken into the listing. Small while it waits, since a
+// level of a large tree may hold very many: its name, not its path.
 struct TJob {
-  TJob(TFound found, std::shared_ptr<const TVisited> found_in) : dir(std::move(found)), parent(std::move(found_in)) {}
-  TFound dir;
+  TJob(TFound found, std::shared_ptr<const TVisited> found_in)
+      : parent(std::move(found_in)),
+        name(std::move(found.name)),
+        expected(found.expected),
+        exact(found.exact.empty() ? nullptr : std::make_unique<std::string>(std::move(found.exact))) {}
   std::shared_ptr<const TVisited> parent;  // none for the root
-  std::unique_ptr<TReading> reading;       // from when a thread takes it on
-  bool done = false;                       // read to its end, or skipped
+  std::string name;                        // the root's: its whole prefix
+  std::optional<TDirId> expected;
+  std::unique_ptr<std::string> exact;
+  std::unique_ptr<TReading> reading;  // from when a thread takes it on
+  bool done = false;                  // read to its end, or skipped
+
+  // The prefix of its lines: the parent's, its name and the separator.
+  std::string Prefix() const {
+    if (parent == nullptr) return name;
+    std::string prefix;
+    prefix.reserve(parent->prefix.size() + name.size() + 1);
+    prefix.append(parent->prefix).append(name).push_back(platform::kPathSeparator);
+    return prefix;
+  }
 };
 
 // The facts of one entry, read ahead of its line.
@@ -372,9 +391,10 @@ void TWalk::Work(TWorker& w) {
     } else if (next_job_ < jobs_.size() && MayStart()) {
       TJob& job = jobs_[next_job_++];
       job.reading = std::make_unique<TReading>();
-      if (progress_ != nullptr) progress_->SetDirectory(job.dir.prefix);
+      job.reading->prefix = job.Prefix();
+      if (progress_ != nullptr) progress_->SetDirectory(job.reading->prefix);
       lock.unlock();
-      if (hook_) hook_(job.dir.prefix);
+      if (hook_) hook_(job.reading->prefix);
       ReadDirectory(job, w, lock);
       job.done = true;
       Commit();
@@ -415,7 +435,9 @@ void TWalk::Commit() {
           held_ -= stretch.text.capacity();
         }
         for (TFound& found : stretch.found) {
-          if (!reading.self) reading.self = std::make_shared<const TVisited>(TVisited{reading.id, job.parent});
+          if (!reading.self) {
+            reading.self = std::make_shared<const TVisited>(TVisited{reading.id, job.parent, reading.prefix});
+          }
           jobs_.emplace_back(std::move(found), reading.self);
         }
         reading.stretches.pop_front();
@@ -440,7 +462,7 @@ void TWalk::RunChunk(TLock& lock, TWorker& w) {
   std::exception_ptr error;
   try {
     const std::span<const TDirEntry> entries = c.reader->batches[c.batch].Entries();
-    ListEntries(c.reader->dir, entries.subspan(c.begin, c.end - c.begin), c.job->dir.prefix, *c.stretch, w);
+    ListEntries(c.reader->dir, entries.subspan(c.begin, c.end - c.begin), c.job->reading->prefix, *c.stretch, w);
   } catch (...) {
     error = std::current_exception();
   }
@@ -511,11 +533,7 @@ void TWalk::ListEntries(const TDirectory& dir, std::span<const TDirEntry> entrie
     if (FormatEntry(stretch.text, facts.rec, prefix, options_.Columns, options_.Filter, utc_offset_)) ++stretch.lines;
     // Every directory is queued, whatever the filter let through.
     if (options_.Descend && (facts.rec.Attr & platform::faDirectory)) {
-      const std::string_view name = entries[i].Name;
-      std::string child;
-      child.reserve(prefix.size() + name.size() + 1);
-      child.append(prefix).append(name).push_back(platform::kPathSeparator);
-      stretch.found.push_back({std::move(child), facts.leads_to, dir.ExactPath(entries[i])});
+      stretch.found.push_back({std::string(entries[i].Name), facts.leads_to, dir.ExactPath(entries[i])});
     }
   }
 }
@@ -528,7 +546,8 @@ void TWalk::ListEntries(const TDirectory& dir, std::span<const TDirEntry> entrie
 // lock; returns with it.
 void TWalk::ReadDirectory(TJob& job, TWorker& w, TLock& lock) {
   TDirectory& dir = w.dir;
-  if (!dir.Open(job.dir.prefix, job.dir.expected, job.dir.exact)) {
+  const std::string& prefix = job.reading->prefix;
+  if (!dir.Open(prefix, job.expected, job.exact ? std::string_view(*job.exact) : std::string_view())) {
     lock.lock();
     return;
   }
@@ -572,7 +591,7 @@ void TWalk::ReadDirectory(TJob& job, TWorker& w, TLock& lock) {
       lock.unlock();
     } else {
       lock.unlock();
-      ListEntries(dir, w.batches[current].Entries(), job.dir.prefix, listed, w);
+      ListEntries(dir, w.batches[current].Entries(), prefix, listed, w);
       have_listed = true;
     }
     more = dir.Read(w.batches[current]);
