@@ -6,18 +6,25 @@
 // usage: latency_fs [-f] [-d] [-o delay_us=N,entry_timeout=S,attr_timeout=S,max_threads=N] SOURCE MOUNTPOINT
 //
 //   delay_us=N       every LOOKUP, GETATTR, OPENDIR, READDIR and RELEASEDIR
-//                    first waits N microseconds in its handler thread
-//                    (default 300); other calls do not wait
+//                    is answered N microseconds after it arrived (default
+//                    300); other calls are answered at once
 //   entry_timeout=S  how long the kernel trusts a name (default 60 seconds):
 //                    opening a deep path looks no component up again
 //   attr_timeout=S   how long it trusts attributes (default 0: every stat
 //                    after a lookup costs a fresh GETATTR, as on a network
 //                    file system whose client does not trust cached ones)
-//   max_threads=N    handler threads at most (default 256), so that as many
-//                    calls wait at once as clients have in flight
+//   max_threads=N    handler threads at most (default 16); a call's wait
+//                    holds none of them, so a few serve many calls in flight
 //   -f               stay in the foreground; without it the program returns
 //                    once the mount is there and serves it in the background
 //   -d               libfuse's debug output (implies -f)
+//
+// The wait costs the daemon next to no CPU, as a remote server's would cost the
+// client's machine none: a handler does its work at once and leaves the reply
+// with its due time to one timer thread, which sends it then (the low-level
+// API lets any thread reply), and goes back to reading calls. Replies go out
+// in the order they fall due, which need not be the order the calls came in.
+// On exit the timer thread sends what still waits at once and ends.
 //
 // Plain READDIR (no READDIRPLUS): every entry's facts cost a lookup. Inode
 // numbers and modes come from SOURCE unchanged, symlinks stay symlinks (the
@@ -42,15 +49,18 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -130,18 +140,119 @@ struct TOpenDir {
   dirent* pending = nullptr;
 };
 
+using TClock = std::chrono::steady_clock;
+
+// The round trip to the server: replies that wait for their due time, and the
+// one thread that sends each when it comes. With no delay a reply goes out at
+// once, from the handler, and there is no thread.
+class TLaterReplies {
+ public:
+  TLaterReplies() = default;
+  TLaterReplies(const TLaterReplies&) = delete;
+  TLaterReplies& operator=(const TLaterReplies&) = delete;
+  ~TLaterReplies() { Stop(); }
+
+  // Before the first call is served (and after any fork): the thread starts
+  // here and inherits the caller's timer slack.
+  void Start(unsigned delay_us) {
+    delay_ = std::chrono::microseconds(delay_us);
+    if (delay_us != 0) thread_ = std::thread([this] { Run(); });
+  }
+
+  // Once no handler runs any more: what still waits goes out at once (to a
+  // kernel that may be gone, which the reply functions shrug off) and the
+  // thread ends.
+  void Stop() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // Calls `reply` (which sends the reply and frees whatever it owns) once the
+  // delay has passed since `arrival`.
+  void Send(TClock::time_point arrival, std::function<void()> reply) {
+    if (delay_.count() == 0) {
+      reply();
+      return;
+    }
+    const TClock::time_point due = arrival + delay_;
+    bool earliest = false;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      // All delays are equal, so a new reply rarely falls due before those
+      // already waiting, and the timer thread then need not hear of it.
+      earliest = queue_.empty() || due < queue_.front().due;
+      queue_.push_back(TLate{due, std::move(reply)});
+      std::push_heap(queue_.begin(), queue_.end(), FallsDueLater);
+    }
+    if (earliest) wake_.notify_one();
+  }
+
+ private:
+  struct TLate {
+    TClock::time_point due;
+    std::function<void()> reply;
+  };
+
+  // The order of the heap: the reply falling due first on top.
+  static bool FallsDueLater(const TLate& a, const TLate& b) { return a.due > b.due; }
+
+  void Run() {
+    std::vector<std::function<void()>> now_due;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (queue_.empty()) {
+        if (stopping_) return;
+        wake_.wait(lock);
+        continue;
+      }
+      // A copy: the heap moves its elements while the lock is let go.
+      const TClock::time_point first = queue_.front().due;
+      const TClock::time_point now = stopping_ ? TClock::time_point::max() : TClock::now();
+      if (now < first) {
+        wake_.wait_until(lock, first);
+        continue;
+      }
+      while (!queue_.empty() && queue_.front().due <= now) {
+        std::pop_heap(queue_.begin(), queue_.end(), FallsDueLater);
+        now_due.push_back(std::move(queue_.back().reply));
+        queue_.pop_back();
+      }
+      lock.unlock();
+      for (std::function<void()>& reply : now_due) reply();
+      now_due.clear();
+      lock.lock();
+    }
+  }
+
+  std::chrono::microseconds delay_{0};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<TLate> queue_;  // a heap
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
 struct TState {
   TConfig config;
   int source_fd = -1;
   TNodes nodes;
+  TLaterReplies replies;
 };
 
 TState& State(fuse_req_t req) { return *static_cast<TState*>(fuse_req_userdata(req)); }
 
-// The round trip to the server: a sleep in the handler thread.
-void Wait(fuse_req_t req) {
-  const unsigned us = State(req).config.delay_us;
-  if (us != 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
+// Sends the reply `reply` makes once the round trip of the call `req`, which
+// arrived at `arrival`, is over.
+void Later(fuse_req_t req, TClock::time_point arrival, std::function<void()> reply) {
+  State(req).replies.Send(arrival, std::move(reply));
+}
+
+void LaterError(fuse_req_t req, TClock::time_point arrival, int error) {
+  Later(req, arrival, [req, error] { fuse_reply_err(req, error); });
 }
 
 std::string ChildPath(const TNode& parent, const char* name) {
@@ -160,18 +271,18 @@ void Init(void* /*userdata*/, fuse_conn_info* conn) {
 }
 
 void Lookup(fuse_req_t req, fuse_ino_t parent, const char* name) {
-  Wait(req);
+  const TClock::time_point arrival = TClock::now();
   TState& s = State(req);
   const std::string path = ChildPath(s.nodes.Get(parent), name);
   fuse_entry_param e{};
   if (fstatat(s.source_fd, path.c_str(), &e.attr, AT_SYMLINK_NOFOLLOW) != 0) {
-    fuse_reply_err(req, errno);
+    LaterError(req, arrival, errno);
     return;
   }
   e.ino = s.nodes.Remember(e.attr, path);
   e.attr_timeout = s.config.attr_timeout;
   e.entry_timeout = s.config.entry_timeout;
-  fuse_reply_entry(req, &e);
+  Later(req, arrival, [req, e] { fuse_reply_entry(req, &e); });
 }
 
 void Forget(fuse_req_t req, fuse_ino_t ino, std::uint64_t nlookup) {
@@ -185,14 +296,15 @@ void ForgetMulti(fuse_req_t req, std::size_t count, fuse_forget_data* forgets) {
 }
 
 void GetAttr(fuse_req_t req, fuse_ino_t ino, fuse_file_info* /*fi*/) {
-  Wait(req);
+  const TClock::time_point arrival = TClock::now();
   TState& s = State(req);
   struct stat st;
   if (fstatat(s.source_fd, s.nodes.Get(ino).path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    fuse_reply_err(req, errno);
+    LaterError(req, arrival, errno);
     return;
   }
-  fuse_reply_attr(req, &st, s.config.attr_timeout);
+  const double timeout = s.config.attr_timeout;
+  Later(req, arrival, [req, st, timeout] { fuse_reply_attr(req, &st, timeout); });
 }
 
 void ReadLink(fuse_req_t req, fuse_ino_t ino) {
@@ -207,41 +319,47 @@ void ReadLink(fuse_req_t req, fuse_ino_t ino) {
   fuse_reply_readlink(req, target);
 }
 
+// `fi` is the handler's alone: the reply takes a copy of it.
 void OpenDir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
-  Wait(req);
+  const TClock::time_point arrival = TClock::now();
   TState& s = State(req);
   const int fd = openat(s.source_fd, s.nodes.Get(ino).path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
   if (dir == nullptr) {
     const int error = errno;
     if (fd >= 0) close(fd);
-    fuse_reply_err(req, error);
+    LaterError(req, arrival, error);
     return;
   }
   auto* open = new TOpenDir{dir, 0, nullptr};
   fi->fh = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(open));
-  if (fuse_reply_open(req, fi) != 0) {
-    closedir(dir);
-    delete open;
-  }
+  Later(req, arrival, [req, info = *fi, open] {
+    if (fuse_reply_open(req, &info) != 0) {
+      closedir(open->dir);
+      delete open;
+    }
+  });
 }
 
+// The kernel reads one open directory one call at a time, each once the last
+// is answered: its place in `d` is not shared.
 void ReadDir(fuse_req_t req, fuse_ino_t /*ino*/, std::size_t size, off_t offset, fuse_file_info* fi) {
-  Wait(req);
+  const TClock::time_point arrival = TClock::now();
   TOpenDir& d = OpenDirOf(fi);
   if (offset != d.offset) {
     seekdir(d.dir, offset);
     d.pending = nullptr;
     d.offset = offset;
   }
-  std::vector<char> buffer(size);
-  std::size_t used = 0;
+  // As long as the entries are: the kernel offers room for far more than
+  // most directories hold (256 KiB), and zeroing it all would cost.
+  std::vector<char> entries;
   for (;;) {
     errno = 0;
     dirent* entry = d.pending != nullptr ? d.pending : readdir(d.dir);
     if (entry == nullptr) {
-      if (errno != 0 && used == 0) {
-        fuse_reply_err(req, errno);
+      if (errno != 0 && entries.empty()) {
+        LaterError(req, arrival, errno);
         return;
       }
       break;
@@ -250,24 +368,26 @@ void ReadDir(fuse_req_t req, fuse_ino_t /*ino*/, std::size_t size, off_t offset,
     st.st_ino = entry->d_ino;
     st.st_mode = static_cast<mode_t>(DTTOIF(entry->d_type));
     const off_t next = telldir(d.dir);
-    const std::size_t need = fuse_add_direntry(req, buffer.data() + used, size - used, entry->d_name, &st, next);
+    const std::size_t used = entries.size();
+    const std::size_t need = fuse_add_direntry(req, nullptr, 0, entry->d_name, nullptr, 0);
     if (need > size - used) {
       d.pending = entry;
       break;
     }
+    entries.resize(used + need);
+    fuse_add_direntry(req, entries.data() + used, need, entry->d_name, &st, next);
     d.pending = nullptr;
-    used += need;
     d.offset = next;
   }
-  fuse_reply_buf(req, buffer.data(), used);
+  Later(req, arrival, [req, bytes = std::move(entries)] { fuse_reply_buf(req, bytes.data(), bytes.size()); });
 }
 
 void ReleaseDir(fuse_req_t req, fuse_ino_t /*ino*/, fuse_file_info* fi) {
-  Wait(req);
+  const TClock::time_point arrival = TClock::now();
   TOpenDir* d = &OpenDirOf(fi);
   closedir(d->dir);
   delete d;
-  fuse_reply_err(req, 0);
+  LaterError(req, arrival, 0);
 }
 
 // Read-only: opening for writing fails as on a read-only server.
@@ -375,10 +495,10 @@ int TakeSource(void* data, const char* arg, int key, fuse_args* /*outargs*/) {
 void Usage(const char* program) {
   std::printf("usage: %s [-f] [-d] [-o delay_us=N,entry_timeout=S,attr_timeout=S,max_threads=N] SOURCE MOUNTPOINT\n\n",
               program);
-  std::printf("    -o delay_us=N        wait N microseconds before each lookup, getattr and directory read (300)\n"
+  std::printf("    -o delay_us=N        answer lookups, getattrs and directory calls N microseconds late (300)\n"
               "    -o entry_timeout=S   seconds a name is trusted (60)\n"
               "    -o attr_timeout=S    seconds attributes are trusted (0)\n"
-              "    -o max_threads=N     handler threads at most (256)\n");
+              "    -o max_threads=N     handler threads at most (16)\n");
   fuse_cmdline_help();
   fuse_lowlevel_help();
 }
@@ -402,7 +522,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   // The defaults, before the caller's own options so that theirs win.
-  fuse_opt_insert_arg(&args, 1, "-omax_threads=256,default_permissions,allow_other,ro,fsname=latency_fs");
+  fuse_opt_insert_arg(&args, 1, "-omax_threads=16,default_permissions,allow_other,ro,fsname=latency_fs");
   fuse_cmdline_opts opts{};
   if (fuse_parse_cmdline(&args, &opts) != 0) return 1;
   if (state->config.source == nullptr || opts.mountpoint == nullptr) {
@@ -426,8 +546,10 @@ int main(int argc, char** argv) {
     if (fuse_session_mount(session, opts.mountpoint) == 0 &&
         fuse_session_custom_io(session, &io, fuse_session_fd(session)) == 0) {
       fuse_daemonize(opts.foreground);
-      // Sleeps of a few hundred microseconds end when asked, not 50 later.
+      // The timer thread's waits of a few hundred microseconds end when
+      // asked, not 50 later; it inherits the slack.
       prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+      state->replies.Start(state->config.delay_us);
       fuse_loop_config* loop = fuse_loop_cfg_create();
       fuse_loop_cfg_set_max_threads(loop, opts.max_threads);
       // Idle threads stay: a burst of calls finds them waiting.
@@ -435,6 +557,9 @@ int main(int argc, char** argv) {
                                                                               : opts.max_threads);
       fuse_loop_cfg_set_clone_fd(loop, static_cast<unsigned>(opts.clone_fd));
       status = opts.singlethread ? fuse_session_loop(session) : fuse_session_loop_mt(session, loop);
+      // The loop has joined its handlers: no reply joins the queue any more,
+      // and the kernel's channel is still open for those in it.
+      state->replies.Stop();
       fuse_loop_cfg_destroy(loop);
       fuse_session_unmount(session);
     }
