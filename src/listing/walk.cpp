@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+// std::chrono's clocks and durations come with <condition_variable>: the
+// whole of <chrono> does not compile where the literals are code page 932
+// (the Windows program), which has no character for its "µs".
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
