@@ -9,7 +9,10 @@
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -63,20 +66,37 @@ class TQtModal : public TModal {
 
 }  // namespace
 
-void WhenModal(std::function<void(QWidget*)> answer) {
+namespace {
+
+// Calls `step` from the event loop every 10 ms until it returns true, 500
+// times at most; then a failure that says `missing`.
+void Poll(std::function<bool()> step, const char* missing) {
   auto poll = std::make_shared<std::function<void(int)>>();
-  *poll = [answer = std::move(answer), poll](int tries_left) {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      answer(modal);
+  *poll = [step = std::move(step), missing, poll](int tries_left) {
+    if (step()) {
       *poll = nullptr;
     } else if (tries_left > 0) {
       QTimer::singleShot(10, [poll, tries_left] { (*poll)(tries_left - 1); });
     } else {
-      ADD_FAILURE() << "no modal window opened";
+      ADD_FAILURE() << missing;
       *poll = nullptr;
     }
   };
   QTimer::singleShot(0, [poll] { (*poll)(500); });
+}
+
+ui::TApplication* application = nullptr;
+
+}  // namespace
+
+void WhenModal(std::function<void(QWidget*)> answer) {
+  Poll(
+      [answer = std::move(answer)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr) answer(modal);
+        return modal != nullptr;
+      },
+      "no modal window opened");
 }
 
 void WhenModal(std::function<void(TModal&)> answer) {
@@ -85,6 +105,53 @@ void WhenModal(std::function<void(TModal&)> answer) {
     answer(wrapped);
   });
 }
+
+void When(std::function<bool()> condition, std::function<void()> action) {
+  Poll(
+      [condition = std::move(condition), action = std::move(action)] {
+        if (!condition()) return false;
+        action();
+        return true;
+      },
+      "the condition never held");
+}
+
+struct TModalWatch::TImpl {
+  QTimer timer;
+  int count = 0;
+};
+
+TModalWatch::TModalWatch(std::function<void(TModal&)> answer) : impl_(std::make_unique<TImpl>()) {
+  QObject::connect(&impl_->timer, &QTimer::timeout, &impl_->timer, [this, answer = std::move(answer)] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      ++impl_->count;
+      TQtModal wrapped(modal);
+      answer(wrapped);
+    }
+  });
+  impl_->timer.start(10);
+}
+
+TModalWatch::~TModalWatch() = default;
+
+int TModalWatch::Count() const { return impl_->count; }
+
+void UserClick(const ui::TControl& control) {
+  QWidget* widget = ui::qt::WidgetOf(control);
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(std::min(8, widget->width() / 2), widget->height() / 2));
+}
+
+void UserEscape(const ui::TWindow& window) {
+  QWidget* frame = ui::qt::WidgetOf(window);
+  QTest::keyClick(frame->focusWidget() != nullptr ? frame->focusWidget() : frame, Qt::Key_Escape);
+}
+
+// What the window system hands the toolkit when the title bar's close button is pressed.
+void UserClose(const ui::TWindow& window) { ui::qt::WidgetOf(window)->windowHandle()->close(); }
+
+void UseApplication(ui::TApplication& app) { application = &app; }
+
+void RunUntilTheProgramEnds() { std::exit(application->Run()); }
 
 void UseSettingsFolder(const TTempDir& config) {
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(config.prefix()));
