@@ -64,10 +64,6 @@ class TQtModal : public TModal {
   QWidget* modal_;
 };
 
-}  // namespace
-
-namespace {
-
 // Calls `step` from the event loop every 10 ms until it returns true, 500
 // times at most; then a failure that says `missing`.
 void Poll(std::function<bool()> step, const char* missing) {
@@ -142,7 +138,8 @@ int TModalWatch::Count() const { return impl_->count; }
 
 void UserClick(const ui::TControl& control) {
   QWidget* widget = ui::qt::WidgetOf(control);
-  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(std::min(8, widget->width() / 2), widget->height() / 2));
+  const QPoint at(std::min(8, widget->width() / 2), widget->height() / 2);
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
 }
 
 void UserEscape(const ui::TWindow& window) {
