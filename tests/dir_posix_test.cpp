@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <memory>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,28 @@ TEST_F(FormDirPosixTest, FileSizeLimitShowsTheWriteErrorInTheBox) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
   EXPECT_EQ(text, "ストリームへの書き込みエラー.");
   EXPECT_EQ(test::ReadFile(csv_).size(), 20u);
+}
+
+// A write that fails in the run's own thread: its failure reaches the
+// error box once the run has ended, once, and the window goes on.
+TEST_F(FormDirPosixTest, FullDeviceShowsTheWriteErrorOnce) {
+  TFormDir& f = *form_;
+  f.Window.Show();
+  f.EditOutput.SetText("/dev/full");
+  std::string text;
+  std::optional<test::TModalWatch> boxes(std::in_place, [&](TModal& box) {
+    text = box.Text();
+    box.Confirm();
+  });
+  f.BtnOutput.Click();
+  EXPECT_EQ(boxes->Count(), 1);
+  boxes.reset();
+  EXPECT_EQ(text, "ストリームへの書き込みエラー.");
+  EXPECT_FALSE(ui::TBusyCursor::Shown());
+  EXPECT_EQ(f.Window.Caption(), "Kestrum");
+  f.EditOutput.SetText(csv_);
+  f.BtnOutput.Click();
+  EXPECT_EQ(test::Lines(test::ReadFile(csv_)).size(), 1u);
 }
 
 TEST_F(FormDirPosixTest, PathBytesSurviveTheBoxesTheListingAndTheStore) {

@@ -4,12 +4,17 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "held_walk.h"
 #include "platform/directory.h"
 #include "platform/local_time.h"
 #include "settings/settings_backend.h"
+#include "settings/settings_store.h"
 #include "test_support.h"
 #include "ui/version.h"
 #include "ui_driver.h"
@@ -187,7 +192,7 @@ TEST_F(FormDirTest, FailedOutputShowsTheErrorBoxAndTheWindowGoesOn) {
   std::string name, text, caption;
   bool error_icon = false;
   int buttons = 0;
-  WhenModal([&](TModal& box) {
+  std::optional<test::TModalWatch> boxes(std::in_place, [&](TModal& box) {
     name = box.Name();
     text = box.Text();
     caption = box.Caption();
@@ -196,6 +201,9 @@ TEST_F(FormDirTest, FailedOutputShowsTheErrorBoxAndTheWindowGoesOn) {
     box.Confirm();
   });
   f.BtnOutput.Click();
+  // The run's failure, from its own thread, is shown once.
+  EXPECT_EQ(boxes->Count(), 1);
+  boxes.reset();
   EXPECT_EQ(name, "ErrorBox");
   EXPECT_EQ(text, "ファイル " + bad + " を作成できません.");
   EXPECT_EQ(caption, "Kestrum");
@@ -207,6 +215,132 @@ TEST_F(FormDirTest, FailedOutputShowsTheErrorBoxAndTheWindowGoesOn) {
   f.EditOutput.SetText(csv_);
   f.BtnOutput.Click();
   EXPECT_EQ(OutputLines().size(), 1u);
+}
+
+// A run held as it starts "sub": the caption counts the entries listed so
+// far from half a second on, and the window's controls take no input.
+TEST_F(FormDirTest, RunShowsItsCountInTheCaptionAndTheControlsTakeNoInput) {
+  UseTree();
+  TFormDir& f = *form_;
+  f.ChbDirOn.SetChecked(true);
+  // Outside a run, the same click clears and ticks the box.
+  test::UserClick(f.ChbHide);
+  EXPECT_FALSE(f.ChbHide.Checked());
+  test::UserClick(f.ChbHide);
+  ASSERT_TRUE(f.ChbHide.Checked());
+
+  test::THeldWalk held(tree_ / "sub/");
+  std::string caption;
+  bool busy = false;
+  test::When([&] { return held.Reached() && f.Window.Caption() != "Kestrum"; },
+             [&] {
+               caption = f.Window.Caption();
+               busy = ui::TBusyCursor::Shown();
+               // A press of Close would store the settings and close the window.
+               const ui::TControl* const clicked[] = {&f.ChbHide, &f.BtnClose, &f.BtnOutput, &f.EditDir};
+               for (const ui::TControl* control : clicked) test::UserClick(*control);
+               held.Release();
+             });
+  f.BtnOutput.Click();
+  EXPECT_EQ(caption, "Kestrum - 1");
+  EXPECT_TRUE(busy);
+  EXPECT_TRUE(f.ChbHide.Checked());
+  EXPECT_TRUE(f.Window.Visible());
+  EXPECT_EQ(f.Window.Caption(), "Kestrum");
+  EXPECT_FALSE(ui::TBusyCursor::Shown());
+  EXPECT_EQ(OutputLines().size(), 2u);
+}
+
+// Escape stops a run (and a close request stops it and closes the window):
+// the output file is left empty, nothing is shown, the caption and the
+// cursor come back, nothing is stored.
+TEST_F(FormDirTest, EscapeOrCloseStopsTheRunAndNothingIsShown) {
+  UseTree();
+  TFormDir& f = *form_;
+  f.ChbDirOn.SetChecked(true);
+  struct TCase {
+    const char* name;
+    void (*stop)(const ui::TWindow& window);
+    bool open_after;
+  };
+  const TCase cases[] = {{"Escape", test::UserEscape, true}, {"close", test::UserClose, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.Window.Show();
+    test::THeldWalk held(tree_ / "sub/");
+    bool open_while_running = false;
+    test::When([&] { return held.Reached() && f.Window.Caption() != "Kestrum"; },
+               [&] {
+                 c.stop(f.Window);
+                 // The window waits for the run to end.
+                 open_while_running = f.Window.Visible();
+                 held.Release();
+               });
+    const test::TModalWatch boxes([](TModal& box) { box.Confirm(); });
+    f.BtnOutput.Click();
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_EQ(test::ReadFile(csv_), "");
+    EXPECT_TRUE(open_while_running);
+    EXPECT_EQ(f.Window.Visible(), c.open_after);
+    EXPECT_EQ(f.Window.Caption(), "Kestrum");
+    EXPECT_FALSE(ui::TBusyCursor::Shown());
+  }
+  TSavedSettings stored;
+  ReadSavedSettings(stored);
+  EXPECT_FALSE(stored.OptionSubfolder);
+
+  // Output works again, the whole listing.
+  f.Window.Show();
+  f.BtnOutput.Click();
+  EXPECT_EQ(OutputLines().size(), 2u);
+}
+
+// How the program ends, in a child process of its own: an unattended run
+// that Escape or a close request stops ends it with status 1; a close
+// request during an ordinary run ends it as a close does, with status 0.
+struct TEnding {
+  const char* name;
+  bool batch;
+  void (*stop)(const ui::TWindow& window);
+  int status;
+};
+
+[[noreturn]] void RunAndStop(const TEnding& ending) {
+  // Static: removed by the exit that ends the child.
+  static const TIsolatedSettings settings;
+  static const TTempDir tree;
+  static const TTempDir out;
+  test::WriteFile(tree / "file.txt", "");
+  test::MakeDir(tree / "sub");
+  TFormDir f;
+  f.FormCreate(ending.batch ? std::vector<std::string>{tree.prefix(), out / "list.csv"}
+                            : std::vector<std::string>{tree.prefix()});
+  f.EditOutput.SetText(out / "list.csv");
+  f.ChbDirOn.SetChecked(true);
+  f.Window.Show();
+  test::THeldWalk held(tree / "sub/");
+  test::When([&] { return held.Reached(); },
+             [&] {
+               ending.stop(f.Window);
+               held.Release();
+             });
+  // An unattended run starts from its timer, an ordinary one from Output.
+  if (!ending.batch) test::When([] { return true; }, [&] { f.BtnOutput.Click(); });
+  test::RunUntilTheProgramEnds();
+}
+
+TEST(FormDirDeathTest, StoppedUnattendedRunEndsWithOneAndClosedOrdinaryRunWithZero) {
+  // A fresh program in the child: the toolkit's threads do not survive a fork.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const TEnding endings[] = {
+      {"Escape, unattended", true, test::UserEscape, 1},
+      {"close, unattended", true, test::UserClose, 1},
+      {"close, ordinary", false, test::UserClose, 0},
+  };
+  for (const TEnding& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    EXPECT_EXIT(RunAndStop(ending), ::testing::ExitedWithCode(ending.status), "");
+  }
 }
 
 TEST_F(FormDirTest, SaveDialogStartsFromTheNameConfirmedLast) {

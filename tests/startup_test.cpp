@@ -1,15 +1,22 @@
 #include "app/startup.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
+#include "listing/progress.h"
 #include "platform/local_text.h"
 #include "test_support.h"
 
@@ -237,6 +244,150 @@ TEST_F(StartupTest, MemoryThatRunsOutGivesTheMessageAndStatusOne) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(err, "メモリが不足しています.\n");
   EXPECT_EQ(ReadFile(csv_), "");
+}
+
+// An unattended run without a display in a child process of the test
+// program, held as it starts `held`: it writes a byte to `reached` there and
+// waits for one on `release`. Its standard error is whatever the caller made it.
+[[noreturn]] void RunHeldWithoutWindow(const std::string& config, std::string dir, std::string out,
+                                       const std::string& held, int reached, int release) {
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
+  SetDirectoryHook([&held, reached, release](const std::string& prefix) {
+    if (prefix != held) return;
+    char byte = 1;
+    if (write(reached, &byte, 1) != 1 || read(release, &byte, 1) != 1) _exit(101);
+  });
+  char program[] = "kestrum";
+  char* argv[] = {program, dir.data(), out.data(), nullptr};
+  _exit(RunApplication(3, argv));
+}
+
+// A child of RunHeldWithoutWindow, and the parent's ends of its pipes.
+struct THeldChild {
+  pid_t pid = -1;
+  int reached = -1;
+  int release = -1;
+  int terminal = -1;  // the terminal's master side, when the child has one
+
+  // Starts the child listing `tree` into `csv` with the settings in `config`,
+  // held at `held`, on a terminal `columns` wide, or (0) with standard error into `err`.
+  THeldChild(const std::string& config, const std::string& tree, const std::string& held, const std::string& csv,
+             int columns, int err) {
+    int to_parent[2];
+    int to_child[2];
+    if (pipe(to_parent) != 0 || pipe(to_child) != 0) {
+      ADD_FAILURE() << "pipe: " << std::strerror(errno);
+      return;
+    }
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short>(columns);
+    pid = columns > 0 ? forkpty(&terminal, nullptr, nullptr, &size) : fork();
+    if (pid == 0) {
+      if (columns == 0) dup2(err, 2);
+      RunHeldWithoutWindow(config, tree, csv, held, to_parent[1], to_child[0]);
+    }
+    close(to_parent[1]);
+    close(to_child[0]);
+    reached = to_parent[0];
+    release = to_child[1];
+    if (pid < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
+  }
+  THeldChild(const THeldChild&) = delete;
+  THeldChild& operator=(const THeldChild&) = delete;
+  ~THeldChild() {
+    for (const int fd : {reached, release, terminal}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+
+  // Whether the child has reached the held directory.
+  bool Reached() const {
+    char byte = 0;
+    return read(reached, &byte, 1) == 1;
+  }
+
+  void Release() const {
+    const char byte = 1;
+    EXPECT_EQ(write(release, &byte, 1), 1);
+  }
+
+  // Reads what the terminal shows until `until` holds of it (or the child
+  // has closed it: the end), within ten seconds.
+  void ReadTerminal(std::string& shown, const std::function<bool(const std::string&)>& until) const {
+    char buffer[4096];
+    while (!until(shown)) {
+      pollfd ready{terminal, POLLIN, 0};
+      if (poll(&ready, 1, 10000) != 1) {
+        ADD_FAILURE() << "the terminal showed no more; so far: " << shown;
+        return;
+      }
+      const ssize_t n = read(terminal, buffer, sizeof buffer);
+      if (n <= 0) return;  // EIO once the child has closed its side
+      shown.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  // The child's exit status; -1 when it did not exit.
+  int Wait() const {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+};
+
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// A run without a window that takes longer than half a second: on a
+// terminal its progress line is rewritten in place on standard error (the
+// count, and the directory where it fits the terminal's width) and erased
+// at the end; into a file, standard error stays empty. Each run is held as
+// it starts "sub", the one into a file until a terminal has shown its line,
+// which is half a second after a later start.
+TEST_F(StartupTest, LongRunShowsItsProgressLineOnATerminalOnly) {
+  Store("[Option]\nSubfolder=1\n");
+  const std::string sub = tree_ / "sub/";
+  const std::string err_path = out_ / "err.txt";
+  const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(err, 0);
+  const std::string file_csv = out_ / "file.csv";
+  THeldChild into_file(config_.prefix(), tree_.prefix(), sub, file_csv, 0, err);
+  close(err);
+  ASSERT_TRUE(into_file.Reached());
+
+  struct TCase {
+    int columns;
+    std::string line;  // between the carriage return and the erasure
+  };
+  // Two entries listed in the tree's top; the line fits in one column less than the width.
+  ASSERT_LT(sub.size() + 2, 199u);
+  ASSERT_GT(sub.size() + 2, 19u);
+  const TCase cases[] = {{200, "2 " + sub}, {20, "2"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.columns);
+    std::remove(csv_.c_str());
+    const THeldChild on_terminal(config_.prefix(), tree_.prefix(), sub, csv_, c.columns, -1);
+    ASSERT_TRUE(on_terminal.Reached());
+    const std::string line = "\r" + c.line + "\x1b[K";
+    std::string shown;
+    on_terminal.ReadTerminal(shown, [&](const std::string& text) { return text.find(line) != std::string::npos; });
+    // The run into the file has been held longer than this one by now.
+    if (&c == &cases[0]) into_file.Release();
+    on_terminal.Release();
+    on_terminal.ReadTerminal(shown, [](const std::string&) { return false; });
+    EXPECT_EQ(on_terminal.Wait(), 0);
+    EXPECT_NE(shown.find(line), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
+    EXPECT_TRUE(EndsWith(shown, "\r\x1b[K")) << shown;
+    EXPECT_EQ(test::Lines(ReadFile(csv_)).size(), 3u);
+  }
+  EXPECT_EQ(into_file.Wait(), 0);
+  EXPECT_EQ(ReadFile(err_path), "");
+  EXPECT_EQ(test::Lines(ReadFile(file_csv)).size(), 3u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -48,6 +49,46 @@ class TModal {
 // seconds), calls `answer` with it; `answer` must close it. Arm before the
 // call that opens the window.
 void WhenModal(std::function<void(TModal&)> answer);
+
+// Once `condition` holds (polled from the event loop every 10 ms, from the
+// loop a run nests in it too, for up to five seconds), calls `action`; a
+// failure when it never holds. Arm before the call that runs the loop.
+void When(std::function<bool()> condition, std::function<void()> action);
+
+// For as long as it lives, answers every modal window that opens (polled
+// from the event loop) with `answer`, which must close it, and counts them.
+class TModalWatch {
+ public:
+  explicit TModalWatch(std::function<void(TModal&)> answer);
+  TModalWatch(const TModalWatch&) = delete;
+  TModalWatch& operator=(const TModalWatch&) = delete;
+  ~TModalWatch();
+  int Count() const;
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> impl_;
+};
+
+// The user's input, delivered the way the toolkit delivers the user's (so
+// that what drops input drops this too); handled, or dropped, by the time
+// the call returns.
+// A click with the left mouse button near the left edge of `control`
+// (where a check box has its box), halfway down.
+void UserClick(const ui::TControl& control);
+// Escape, pressed and released on the focused control of `window`.
+void UserEscape(const ui::TWindow& window);
+// The request to close `window` that its title bar's close button (or the
+// task bar) makes.
+void UserClose(const ui::TWindow& window);
+
+// The test program's application object, which its main makes and hands here.
+void UseApplication(ui::TApplication& app);
+
+// Runs the test program's application object (made by its main) until the
+// program ends, then ends the process with the status it ended with; for
+// tests of how the program ends, in a child process of their own.
+[[noreturn]] void RunUntilTheProgramEnds();
 
 // Points the program's settings store at a place of the test's own for the
 // rest of the test program: the folder `config` on POSIX systems, a fresh

@@ -9,7 +9,10 @@
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -61,22 +64,39 @@ class TQtModal : public TModal {
   QWidget* modal_;
 };
 
-}  // namespace
-
-void WhenModal(std::function<void(QWidget*)> answer) {
+// Calls `step` from the event loop every 10 ms until it returns true, 500
+// times at most; then a failure that says `missing`.
+void Poll(std::function<bool()> step, const char* missing) {
   auto poll = std::make_shared<std::function<void(int)>>();
-  *poll = [answer = std::move(answer), poll](int tries_left) {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      answer(modal);
+  *poll = [step = std::move(step), missing, poll](int tries_left) {
+    if (step()) {
       *poll = nullptr;
     } else if (tries_left > 0) {
       QTimer::singleShot(10, [poll, tries_left] { (*poll)(tries_left - 1); });
     } else {
-      ADD_FAILURE() << "no modal window opened";
+      ADD_FAILURE() << missing;
       *poll = nullptr;
     }
   };
   QTimer::singleShot(0, [poll] { (*poll)(500); });
+}
+
+ui::TApplication* application = nullptr;
+
+// Set once the process ends without its application object going first:
+// what the toolkit still holds then (its font cache) is no leak.
+bool ending_without_teardown = false;
+
+}  // namespace
+
+void WhenModal(std::function<void(QWidget*)> answer) {
+  Poll(
+      [answer = std::move(answer)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr) answer(modal);
+        return modal != nullptr;
+      },
+      "no modal window opened");
 }
 
 void WhenModal(std::function<void(TModal&)> answer) {
@@ -86,6 +106,58 @@ void WhenModal(std::function<void(TModal&)> answer) {
   });
 }
 
+void When(std::function<bool()> condition, std::function<void()> action) {
+  Poll(
+      [condition = std::move(condition), action = std::move(action)] {
+        if (!condition()) return false;
+        action();
+        return true;
+      },
+      "the condition never held");
+}
+
+struct TModalWatch::TImpl {
+  QTimer timer;
+  int count = 0;
+};
+
+TModalWatch::TModalWatch(std::function<void(TModal&)> answer) : impl_(std::make_unique<TImpl>()) {
+  QObject::connect(&impl_->timer, &QTimer::timeout, &impl_->timer, [this, answer = std::move(answer)] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      ++impl_->count;
+      TQtModal wrapped(modal);
+      answer(wrapped);
+    }
+  });
+  impl_->timer.start(10);
+}
+
+TModalWatch::~TModalWatch() = default;
+
+int TModalWatch::Count() const { return impl_->count; }
+
+void UserClick(const ui::TControl& control) {
+  QWidget* widget = ui::qt::WidgetOf(control);
+  const QPoint at(std::min(8, widget->width() / 2), widget->height() / 2);
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void UserEscape(const ui::TWindow& window) {
+  QWidget* frame = ui::qt::WidgetOf(window);
+  QTest::keyClick(frame->focusWidget() != nullptr ? frame->focusWidget() : frame, Qt::Key_Escape);
+}
+
+// What the window system hands the toolkit when the title bar's close button is pressed.
+void UserClose(const ui::TWindow& window) { ui::qt::WidgetOf(window)->windowHandle()->close(); }
+
+void UseApplication(ui::TApplication& app) { application = &app; }
+
+void RunUntilTheProgramEnds() {
+  const int status = application->Run();
+  ending_without_teardown = true;
+  std::exit(status);
+}
+
 void UseSettingsFolder(const TTempDir& config) {
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(config.prefix()));
 }
@@ -93,3 +165,7 @@ void UseSettingsFolder(const TTempDir& config) {
 bool WaitFor(const std::function<bool()>& done, int timeout_ms) { return QTest::qWaitFor(done, timeout_ms); }
 
 }  // namespace kestrum::test
+
+// LeakSanitizer's hook, asked as the process ends: no leak check after
+// RunUntilTheProgramEnds.
+extern "C" int __lsan_is_turned_off() { return kestrum::test::ending_without_teardown ? 1 : 0; }

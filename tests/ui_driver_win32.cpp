@@ -7,6 +7,8 @@
 #include <commdlg.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <list>
 #include <map>
 #include <memory>
@@ -151,8 +153,11 @@ HWND OpenModal() {
   return found;
 }
 
+// A step that a thread timer repeats every 10 ms until it returns true, 500
+// times at most; then a failure that says `missing`.
 struct TPoll {
-  std::function<void(TModal&)> answer;
+  std::function<bool()> step;
+  const char* missing = "";
   int tries_left = 500;
 };
 
@@ -161,34 +166,138 @@ std::map<UINT_PTR, std::unique_ptr<TPoll>>& Polls() {
   return polls;
 }
 
-void CALLBACK PollModal(HWND, UINT, UINT_PTR id, DWORD) {
+void CALLBACK RunPoll(HWND, UINT, UINT_PTR id, DWORD) {
   try {
     const auto found = Polls().find(id);
     if (found == Polls().end()) return;
-    TPoll& poll = *found->second;
-    HWND modal = OpenModal();
-    if (modal == nullptr && --poll.tries_left > 0) return;
+    // Taken out first: the step may run loops that would dispatch this timer again.
     KillTimer(nullptr, id);
-    const std::unique_ptr<TPoll> done = std::move(found->second);
+    std::unique_ptr<TPoll> poll = std::move(found->second);
     Polls().erase(found);
-    if (modal == nullptr) {
-      ADD_FAILURE() << "no modal window opened";
+    if (poll->step()) return;
+    if (--poll->tries_left <= 0) {
+      ADD_FAILURE() << poll->missing;
       return;
     }
-    TWin32Modal wrapped(modal);
-    done->answer(wrapped);
+    const UINT_PTR next = SetTimer(nullptr, 0, 10, RunPoll);
+    ASSERT_NE(next, 0u);
+    Polls()[next] = std::move(poll);
   } catch (...) {
-    ADD_FAILURE() << "the answer to a modal window failed";
+    ADD_FAILURE() << "a step of the test failed";
   }
 }
+
+void Poll(std::function<bool()> step, const char* missing) {
+  const UINT_PTR id = SetTimer(nullptr, 0, 10, RunPoll);
+  ASSERT_NE(id, 0u);
+  Polls()[id] = std::make_unique<TPoll>(TPoll{std::move(step), missing});
+}
+
+// Takes and handles messages until none from `first` to `last` for `window` waits any more.
+void HandlePosted(HWND window, UINT first, UINT last) {
+  MSG message{};
+  while (PeekMessageA(&message, window, first, last, PM_NOREMOVE)) ui::win32::PumpMessage(false);
+}
+
+// The watches that live, by their timers.
+std::map<UINT_PTR, TModalWatch*>& Watches() {
+  static std::map<UINT_PTR, TModalWatch*> watches;
+  return watches;
+}
+
+ui::TApplication* application = nullptr;
 
 }  // namespace
 
 void WhenModal(std::function<void(TModal&)> answer) {
-  const UINT_PTR id = SetTimer(nullptr, 0, 10, PollModal);
-  ASSERT_NE(id, 0u);
-  Polls()[id] = std::make_unique<TPoll>(TPoll{std::move(answer)});
+  Poll(
+      [answer = std::move(answer)] {
+        HWND modal = OpenModal();
+        if (modal == nullptr) return false;
+        TWin32Modal wrapped(modal);
+        answer(wrapped);
+        return true;
+      },
+      "no modal window opened");
 }
+
+void When(std::function<bool()> condition, std::function<void()> action) {
+  Poll(
+      [condition = std::move(condition), action = std::move(action)] {
+        if (!condition()) return false;
+        action();
+        return true;
+      },
+      "the condition never held");
+}
+
+struct TModalWatch::TImpl {
+  std::function<void(TModal&)> answer;
+  UINT_PTR timer = 0;
+  int count = 0;
+  // The box answered last, while it is still there: the answer is posted.
+  HWND answered = nullptr;
+
+  static void CALLBACK Look(HWND, UINT, UINT_PTR id, DWORD) {
+    try {
+      const auto found = Watches().find(id);
+      if (found == Watches().end()) return;
+      TImpl& watch = *found->second->impl_;
+      HWND modal = OpenModal();
+      if (modal == nullptr || modal == watch.answered) return;
+      watch.answered = modal;
+      ++watch.count;
+      TWin32Modal wrapped(modal);
+      watch.answer(wrapped);
+    } catch (...) {
+      ADD_FAILURE() << "the answer to a modal window failed";
+    }
+  }
+};
+
+TModalWatch::TModalWatch(std::function<void(TModal&)> answer) : impl_(std::make_unique<TImpl>()) {
+  impl_->answer = std::move(answer);
+  impl_->timer = SetTimer(nullptr, 0, 10, TImpl::Look);
+  EXPECT_NE(impl_->timer, 0u);
+  Watches()[impl_->timer] = this;
+}
+
+TModalWatch::~TModalWatch() {
+  KillTimer(nullptr, impl_->timer);
+  Watches().erase(impl_->timer);
+}
+
+int TModalWatch::Count() const { return impl_->count; }
+
+void UserClick(const ui::TControl& control) {
+  HWND target = control.Native().Handle;
+  RECT client{};
+  GetClientRect(target, &client);
+  const LPARAM at = MAKELPARAM(std::min<LONG>(8, client.right / 2), client.bottom / 2);
+  PostMessageA(target, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageA(target, WM_LBUTTONUP, 0, at);
+  HandlePosted(target, WM_LBUTTONDOWN, WM_LBUTTONUP);
+}
+
+void UserEscape(const ui::TWindow& window) {
+  HWND frame = window.Native().Handle;
+  HWND focus = GetFocus();
+  HWND target = focus != nullptr && IsChild(frame, focus) ? focus : frame;
+  PostMessageA(target, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  PostMessageA(target, WM_KEYUP, VK_ESCAPE, static_cast<LPARAM>(0xC0010001u));
+  HandlePosted(target, WM_KEYFIRST, WM_KEYLAST);
+}
+
+// Posted, as the system's close command is.
+void UserClose(const ui::TWindow& window) {
+  HWND frame = window.Native().Handle;
+  PostMessageA(frame, WM_CLOSE, 0, 0);
+  HandlePosted(frame, WM_CLOSE, WM_CLOSE);
+}
+
+void UseApplication(ui::TApplication& app) { application = &app; }
+
+void RunUntilTheProgramEnds() { std::exit(application->Run()); }
 
 // A registry key of the test's own stands for the folder; the keys go when the test program ends.
 void UseSettingsFolder(const TTempDir& /*config*/) {

@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include "app/application.h"
+#include "ui_driver.h"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QStandardPaths::setTestModeEnabled(true);
   QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   kestrum::TApplication app(argv[0]);
+  kestrum::test::UseApplication(app);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "app/application.h"
+#include "ui_driver.h"
 
 int main(int argc, char** argv) {
   kestrum::TApplication app(argv[0]);
+  kestrum::test::UseApplication(app);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,15 +1,20 @@
 // The main window on a real X display with a window manager, which frames it
 // (CTest runs this program through scripts/with-window-manager): where the
-// frame goes at start and what Close stores.
+// frame goes at start and what Close stores, and the window manager's close
+// during a run.
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 #include <ostream>
 
 #include <gtest/gtest.h>
 
+#include "held_walk.h"
 #include "settings/settings_store.h"
 #include "test_support.h"
 #include "ui/dir.h"
@@ -61,6 +66,79 @@ TEST(WindowFrameTest, FrameStaysWhereCloseLeftIt) {
     ASSERT_FALSE(form.Window.Visible());
     EXPECT_EQ(StoredPosition(), QPoint(192, 107));
   }
+}
+
+// Asks the window manager to close `window`, as its title bar's close
+// button does: the manager hands the program the window system's close request.
+void CloseThroughTheWindowManager(const QWidget* window) {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  ASSERT_NE(x11, nullptr);
+  xcb_connection_t* connection = x11->connection();
+  const char name[] = "_NET_CLOSE_WINDOW";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+  ASSERT_NE(atom, nullptr);
+  xcb_client_message_event_t request{};
+  request.response_type = XCB_CLIENT_MESSAGE;
+  request.format = 32;
+  request.window = static_cast<xcb_window_t>(window->winId());
+  request.type = atom->atom;
+  request.data.data32[0] = XCB_CURRENT_TIME;
+  request.data.data32[1] = 2;  // from the user, through a tool of the desktop
+  std::free(atom);
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&request));
+  xcb_flush(connection);
+}
+
+// Sees the window system's close request reach the window.
+class TCloseSeen : public QObject {
+ public:
+  bool seen = false;
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Close) seen = true;
+    return false;
+  }
+};
+
+// Closed from its frame during a run, the window waits for the run to stop,
+// then closes as a close from outside does (which ends the program; the
+// window tests show that); the output file is left empty and nothing is
+// stored.
+TEST(WindowFrameTest, CloseFromTheFrameDuringARunStopsItAndEndsTheProgram) {
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run it through scripts/with-window-manager";
+  const test::TIsolatedSettings settings;
+  const test::TTempDir tree;
+  const test::TTempDir out;
+  test::WriteFile(tree / "file.txt", "");
+  test::MakeDir(tree / "sub");
+  TFormDir form;
+  ASSERT_NO_FATAL_FAILURE(StartAndWaitForTheFrame(form));
+  form.EditDir.SetText(tree.prefix());
+  form.EditOutput.SetText(out / "list.csv");
+  form.ChbDirOn.SetChecked(true);
+  QWidget* window = ui::qt::WidgetOf(form.Window);
+  TCloseSeen close_seen;
+  window->windowHandle()->installEventFilter(&close_seen);
+
+  test::THeldWalk held(tree / "sub/");
+  bool open_while_running = false;
+  test::When([&] { return held.Reached(); }, [&] { CloseThroughTheWindowManager(window); });
+  // Once the request has been handled, the walk may go on.
+  test::When([&] { return close_seen.seen; },
+             [&] {
+               open_while_running = form.Window.Visible();
+               held.Release();
+             });
+  form.BtnOutput.Click();
+  window->windowHandle()->removeEventFilter(&close_seen);
+  EXPECT_TRUE(open_while_running);
+  EXPECT_FALSE(form.Window.Visible());
+  EXPECT_EQ(test::ReadFile(out / "list.csv"), "");
+  TSavedSettings stored;
+  ReadSavedSettings(stored);
+  EXPECT_FALSE(stored.OptionSubfolder);
 }
 
 }  // namespace

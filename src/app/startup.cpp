@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/application.h"
+#include "app/console_progress.h"
 #include "app/error_display.h"
 #include "listing/run_listing.h"
 #include "platform/local_text.h"
@@ -17,11 +18,15 @@
 namespace kestrum {
 namespace {
 
-// The unattended run without a window, with the stored choices: failures
-// (of the store or of the run) go to standard error.
+// The unattended run without a window, with the stored choices: its
+// progress line where standard error is a terminal; failures (of the store
+// or of the run) go to standard error, once the line is gone.
 int RunWithoutWindow(const std::vector<std::string>& args) {
   try {
-    RunListing(BatchListingOptions(args[0], args[1]));
+    const TListingOptions options = BatchListingOptions(args[0], args[1]);
+    TListingProgress progress;
+    const TConsoleProgress shown(progress);
+    RunListing(options, TListingTuning{}, &progress);
   } catch (...) {
     ShowErrorOnConsole(FailureMessage(std::current_exception()), std::cerr);
     return 1;

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-// The clock and durations come with <condition_variable>: <chrono> itself
-// does not compile for the Windows program's code page.
+// std::chrono's clocks and durations come with <condition_variable>: the
+// whole of <chrono> does not compile where the literals are code page 932
+// (the Windows program), which has no character for its "µs".
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,15 @@
 #include "ui/dir.h"
 
 #include <array>
+#include <exception>
+#include <functional>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <variant>
 
+#include "listing/errors.h"
+#include "listing/progress_text.h"
 #include "listing/run_listing.h"
 #include "platform/directory.h"
 #include "platform/local_text.h"
@@ -14,6 +19,13 @@
 
 namespace kestrum {
 namespace {
+
+constexpr const char* kCaption = "Kestrum";
+
+// The caption shows a run's count from the second tick of its loop on: half
+// a second into the run, then at most four times a second.
+constexpr int kTickMs = 250;
+constexpr int kQuietTicks = 1;
 
 // The program's own texts in the locale's character set.
 std::string T(const char* utf8) { return platform::MessageText(utf8); }
@@ -44,10 +56,55 @@ constexpr std::array<std::pair<bool S::*, ui::TCheckBox TFormDir::*>, 11> kFlagB
     {&S::OptionSubfolder, &TFormDir::ChbDirOn},
 }};
 
+// Runs `work` in a thread of its own while `loop` runs on this one, until
+// the work has ended; what the work threw, if anything.
+std::exception_ptr RunAlongside(ui::TBusyLoop& loop, const std::function<void()>& work) {
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    loop.Quit();
+  });
+  try {
+    loop.Run();
+  } catch (...) {
+    worker.join();
+    throw;
+  }
+  worker.join();
+  return failure;
+}
+
+bool IsStop(const std::exception_ptr& failure) {
+  if (!failure) return false;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const EStopped&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
+// Set for as long as it lives.
+class TFlagSet {
+ public:
+  explicit TFlagSet(bool& flag) : flag_(flag) { flag_ = true; }
+  TFlagSet(const TFlagSet&) = delete;
+  TFlagSet& operator=(const TFlagSet&) = delete;
+  ~TFlagSet() { flag_ = false; }
+
+ private:
+  bool& flag_;
+};
+
 }  // namespace
 
 TFormDir::TFormDir()
-    : Window(ui::TWindowKind::Main, "FormDir", "Kestrum", {330, 280}, {192, 106}),
+    : Window(ui::TWindowKind::Main, "FormDir", kCaption, {330, 280}, {192, 106}),
       BtnOutput(Window, "BtnOutput", T("出力"), Button(8, 248, 105)),
       EditDir(Window, "EditDir", Initial().InputFile, Edit(16, 16)),
       BtnRefSearch(Window, "BtnRefSearch", T("参照.."), Button(240, 16, 81)),
@@ -136,10 +193,41 @@ void TFormDir::SaveSettings() const { WriteSavedSettings(Settings()); }
 TListingOptions TFormDir::ListingOptions() const { return ListingOptionsOf(Settings()); }
 
 void TFormDir::BtnOutputClick() {
+  // One run at a time: only code can press the button during one.
+  if (running_) return;
+  const TListingOptions options = ListingOptions();
+  TListingProgress progress;
+  bool close_asked = false;
+  std::exception_ptr failure;
   {
+    const TFlagSet running(running_);
     const ui::TBusyCursor busy;
-    RunListing(ListingOptions());
+    ui::TBusyLoop loop(Window, kTickMs);
+    int ticks = 0;
+    std::string shown = kCaption;
+    loop.OnTick = [&] {
+      if (++ticks <= kQuietTicks) return;
+      const std::string caption = std::string(kCaption) + " - " + GroupedCount(progress.Entries());
+      if (caption == shown) return;
+      shown = caption;
+      Window.SetCaption(shown);
+    };
+    loop.OnEscape = [&] { progress.Stop(); };
+    loop.OnCloseRequest = [&] {
+      progress.Stop();
+      close_asked = true;
+    };
+    failure = RunAlongside(loop, [&] { RunListing(options, TListingTuning{}, &progress); });
+    if (shown != kCaption) Window.SetCaption(kCaption);
   }
+  // Closed from outside during the run: closed now, as any close from outside, storing nothing.
+  if (close_asked) Window.Close();
+  if (IsStop(failure)) {
+    // Nothing is shown for a stop; the unattended run did not complete.
+    if (FBatchMode) ui::EndProgram(1);
+    return;
+  }
+  if (failure) std::rethrow_exception(failure);
   // The unattended run ends here; a failed run never gets this far.
   if (FBatchMode) ui::EndProgram(0);
 }

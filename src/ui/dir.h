@@ -75,9 +75,16 @@ class TFormDir {
   ui::TMenuCommand About1;
   ui::TTimer Timer1;
 
-  // The Output command: writes the listing the controls describe, under the
-  // busy cursor. Once it has completed in batch mode, the program ends with
-  // status 0 (the event loop ends and nothing is stored).
+  // The Output command: writes the listing the controls describe. The run
+  // goes on in a thread of its own while the window goes on painting under
+  // the busy cursor, its controls taking no mouse or key input; from half a
+  // second on, the caption shows the entries listed so far ("Kestrum -
+  // 12,345"), four times a second, and "Kestrum" again once the run has
+  // ended. Escape stops the run: the output file is left empty and nothing
+  // is shown. A close request from outside stops it too, then closes the
+  // window (storing nothing). A failure is shown once the run has ended. In
+  // batch mode the program then ends (the event loop ends and nothing is
+  // stored): with status 0 once the run has completed, 1 once it was stopped.
   void BtnOutputClick();
   // Ticks the five column boxes whenever ChbAll becomes ticked.
   void ChbAllClick();
@@ -98,6 +105,8 @@ class TFormDir {
   void ApplySetting(const TSavedSettings& values, const TSettingRow& row);
 
   bool FBatchMode = false;
+  // Whether BtnOutputClick's run goes on.
+  bool running_ = false;
   TDlgVersion* about_box_ = nullptr;
 };
 

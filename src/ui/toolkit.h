@@ -181,6 +181,8 @@ class TWindow : public TContainer {
   ~TWindow() override;
 
   std::string Caption() const;
+  // Shows `caption` in the title bar instead.
+  void SetCaption(const std::string& caption);
   // The client area's size, below the menu bar.
   TSize ClientSize() const;
   // Where the frame's outer corner is on the screens, or will be once shown.
@@ -252,6 +254,33 @@ class TTimer {
   void Stop();
   bool Active() const;
   std::function<void()> OnTimer;
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> impl_;
+};
+
+// What the window's thread does while work goes on in another thread: an
+// event loop of its own, nested in the handler that started the work, in
+// which the program's windows go on painting while `window` and its
+// controls take no mouse or key input (the input is dropped, not kept for
+// later; the controls are not greyed out). Escape in the window runs
+// OnEscape, a close request from outside (the title bar, the task bar) runs
+// OnCloseRequest and leaves the window open, and OnTick runs every
+// `tick_ms` milliseconds; each behind the guard.
+class TBusyLoop {
+ public:
+  TBusyLoop(TWindow& window, int tick_ms);
+  TBusyLoop(const TBusyLoop&) = delete;
+  TBusyLoop& operator=(const TBusyLoop&) = delete;
+  ~TBusyLoop();
+  // Runs the loop until Quit has been called; returns at once when it already has.
+  void Run();
+  // Ends Run; from any thread, before Run or during it.
+  void Quit();
+  std::function<void()> OnTick;
+  std::function<void()> OnEscape;
+  std::function<void()> OnCloseRequest;
 
  private:
   struct TImpl;

@@ -3,6 +3,7 @@
 #include <ole2.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "ui/guard.h"
 #include "ui/toolkit/native_win32.h"
@@ -17,6 +18,11 @@ std::string& Title() {
 
 // Whether TApplication::Run's loop runs now.
 bool app_loop_running = false;
+
+win32::TMessageFilter& MessageFilter() {
+  static win32::TMessageFilter filter;
+  return filter;
+}
 
 BOOL CALLBACK CollectEnabled(HWND window, LPARAM data) {
   auto* found = reinterpret_cast<std::pair<HWND, std::vector<HWND>>*>(data);
@@ -43,12 +49,18 @@ bool PumpMessage(bool wait) {
     PostQuitMessage(static_cast<int>(message.wParam));
     return false;
   }
+  if (MessageFilter() && MessageFilter()(message)) return true;
   // Tab, Enter and Space in our windows the way dialogs have them.
   HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
   if (root != nullptr && WindowOfHandle(root) != nullptr && IsDialogMessageA(root, &message)) return true;
   TranslateMessage(&message);
   DispatchMessageA(&message);
   return true;
+}
+
+TMessageFilter SetMessageFilter(TMessageFilter filter) {
+  std::swap(MessageFilter(), filter);
+  return filter;
 }
 
 std::vector<HWND> DisableThreadWindows(HWND except) {

@@ -69,6 +69,13 @@ TWindow* WindowOfHandle(HWND window);
 // there or it was WM_QUIT, which is posted again for the loop that owns it.
 bool PumpMessage(bool wait);
 
+// Makes `filter` the one that PumpMessage shows every message it takes
+// (WM_QUIT aside) before anything else: true when the filter has taken the
+// message, which then goes no further. Returns the filter it replaces;
+// empty: none.
+using TMessageFilter = std::function<bool(const MSG& message)>;
+TMessageFilter SetMessageFilter(TMessageFilter filter);
+
 // Disables every enabled top-level window of this thread but `except`, for a
 // modal window; EnableWindows gives them back.
 std::vector<HWND> DisableThreadWindows(HWND except);

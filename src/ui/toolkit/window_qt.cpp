@@ -89,6 +89,8 @@ TWindow::~TWindow() { delete impl_->frame.Widget.data(); }
 
 std::string TWindow::Caption() const { return qt::Bytes(impl_->frame.Widget->windowTitle()); }
 
+void TWindow::SetCaption(const std::string& caption) { impl_->frame.Widget->setWindowTitle(qt::Text(caption)); }
+
 TSize TWindow::ClientSize() const {
   const QSize size = impl_->client.Widget->size();
   return {size.width(), size.height()};

@@ -209,6 +209,8 @@ TWindow::~TWindow() {
 
 std::string TWindow::Caption() const { return win32::WindowText(impl_->frame.Handle); }
 
+void TWindow::SetCaption(const std::string& caption) { SetWindowTextA(impl_->frame.Handle, caption.c_str()); }
+
 TSize TWindow::ClientSize() const {
   RECT r{};
   GetClientRect(impl_->frame.Handle, &r);
