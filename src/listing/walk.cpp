@@ -52,9 +52,21 @@ constexpr std::size_t kWriteBytes = std::size_t{1} << 20;
 // it was found in; kept while a pending directory below it may come back to
 // it or still needs its prefix.
 struct TVisited {
-  TDirId id;
-  std::shared_ptr<const TVisited> parent;
-  std::string prefix;
+  TVisited(TDirId visited, std::shared_ptr<TVisited> found_in, std::string its_prefix)
+      : id(visited), parent(std::move(found_in)), prefix(std::move(its_prefix)) {}
+  TVisited(const TVisited&) = delete;
+  TVisited& operator=(const TVisited&) = delete;
+  // Lets go of a chain of parents that nothing else holds one by one, not
+  // each from its child's destructor: a very deep tree's chain would take
+  // as deep a stack. Runs under the walk's lock, or once its threads are gone.
+  ~TVisited() {
+    std::shared_ptr<TVisited> next = std::move(parent);
+    while (next != nullptr && next.use_count() == 1) next = std::move(next->parent);
+  }
+
+  const TDirId id;
+  std::shared_ptr<TVisited> parent;
+  const std::string prefix;
 };
 
 // A directory found, by its name, with the identity the facts of its entry
@@ -82,19 +94,19 @@ struct TReading {
   // never moves while it is there, so chunks point to theirs.
   std::deque<TStretch> stretches;
   // The directory as the parent of those it queued; made with the first.
-  std::shared_ptr<const TVisited> self;
+  std::shared_ptr<TVisited> self;
 };
 
 // A directory of the pending list: waiting, being read, or read and waiting
 // for its turn to be taken into the listing. Small while it waits, since a
 // level of a large tree may hold very many: its name, not its path.
 struct TJob {
-  TJob(TFound found, std::shared_ptr<const TVisited> found_in)
+  TJob(TFound found, std::shared_ptr<TVisited> found_in)
       : parent(std::move(found_in)),
         name(std::move(found.name)),
         expected(found.expected),
         exact(found.exact.empty() ? nullptr : std::make_unique<std::string>(std::move(found.exact))) {}
-  std::shared_ptr<const TVisited> parent;  // none for the root
+  std::shared_ptr<TVisited> parent;  // none for the root
   std::string name;                        // the root's: its whole prefix
   std::optional<TDirId> expected;
   std::unique_ptr<std::string> exact;
@@ -437,7 +449,7 @@ void TWalk::Commit() {
         }
         for (TFound& found : stretch.found) {
           if (!reading.self) {
-            reading.self = std::make_shared<const TVisited>(TVisited{reading.id, job.parent, reading.prefix});
+            reading.self = std::make_shared<TVisited>(reading.id, job.parent, reading.prefix);
           }
           jobs_.emplace_back(std::move(found), reading.self);
         }
