@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -518,6 +520,38 @@ int ListWithUnreadableDirectory(const std::string& prefix) {
   std::vector<std::string> lines = Lines(ReadFile(prefix + "out/list.csv"));
   std::sort(lines.begin(), lines.end());
   return lines == std::vector<std::string>{"after", "closed", "open"} ? 0 : 1;
+}
+
+// In a child whose every descriptor but one is taken: the output file gets
+// that one, and the root cannot be opened (EMFILE). The run fails naming
+// it, where skipping it as unreadable would report an empty listing as a
+// whole one.
+int ListWithoutDescriptors(const std::string& prefix) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 2;
+  limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 256);
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 3;
+  int last = -1;
+  for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) last = fd;
+  if (last < 0) return 4;
+  close(last);
+  const std::string failure =
+      test::FailureOf([&] { RunListing({prefix + "tree/", prefix + "out/list.csv", kAllKinds, 0, true}); });
+  return failure == "ディレクトリ " + prefix + "tree/ を読むためのリソースが不足しています" ? 0 : 1;
+}
+
+TEST_F(DirectoryWalk, DirectoryThatCannotBeOpenedForLackOfDescriptorsFailsTheRun) {
+  TTempDir tmp;
+  MakeDir(tmp / "tree");
+  MakeDir(tmp / "tree/sub");
+  WriteFile(tmp / "tree/sub/file", "");
+  MakeDir(tmp / "out");
+  const pid_t pid = fork();
+  if (pid == 0) _exit(ListWithoutDescriptors(tmp.prefix()));
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(DirectoryWalk, DirectoryThatCannotBeReadKeepsItsLineAndLosesItsContents) {

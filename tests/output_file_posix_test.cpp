@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -106,6 +107,32 @@ TEST_F(OutputFile, TextThatCannotBeWrittenFails) {
   } catch (const EWriteError& e) {
     EXPECT_EQ(std::string(e.what()), "ストリームへの書き込みエラー");
   }
+}
+
+// A pipe whose reader leaves after five bytes (as `| head -c 5` does): the
+// run fails with the write error instead of waiting for ever as a reader of
+// its own pipe, or being killed by SIGPIPE.
+TEST_F(OutputFile, PipeWhoseReaderLeavesFailsTheWrite) {
+  for (int i = 0; i < 2000; ++i) WriteFile(tree_ / ("a file with a long name to fill a pipe " + std::to_string(i)), "");
+  const std::string fifo = out_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string read;
+  std::thread reader([&] {
+    const int fd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    char buffer[5];
+    if (fd >= 0 && ::read(fd, buffer, sizeof buffer) == 5) read.assign(buffer, sizeof buffer);
+    if (fd >= 0) close(fd);
+  });
+  std::string failure;
+  try {
+    RunListing({tree_.prefix(), fifo, kAllKinds, ocAbs, false});
+  } catch (const EWriteError& e) {
+    failure = e.what();
+  }
+  reader.join();
+  EXPECT_EQ(failure, "ストリームへの書き込みエラー");
+  // The first line's start: a quoted path (its name has spaces).
+  EXPECT_EQ(read, "\"" + tree_.prefix().substr(0, 4));
 }
 
 }  // namespace

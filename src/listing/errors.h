@@ -16,6 +16,15 @@ class EFCreateError : public std::runtime_error {
       : std::runtime_error(platform::MessageText("ファイル ") + path + platform::MessageText(" を作成できません")) {}
 };
 
+// A directory could not be read for lack of the system's resources (too
+// many open files, no memory): skipping it would lose its entries unseen.
+class EShortOfResources : public std::runtime_error {
+ public:
+  explicit EShortOfResources(const std::string& prefix)
+      : std::runtime_error(platform::MessageText("ディレクトリ ") + prefix +
+                           platform::MessageText(" を読むためのリソースが不足しています")) {}
+};
+
 // The listing could not be written in full.
 class EWriteError : public std::runtime_error {
  public:

@@ -561,6 +561,9 @@ void TWalk::ReadDirectory(TJob& job, TWorker& w, TLock& lock) {
   TDirectory& dir = w.dir;
   const std::string& prefix = job.reading->prefix;
   if (!dir.Open(prefix, job.expected, job.exact ? std::string_view(*job.exact) : std::string_view())) {
+    // A directory that cannot be read is skipped; one that the system has
+    // no means left to read fails the run rather than lose its entries.
+    if (dir.ShortOfResources()) throw EShortOfResources(prefix);
     lock.lock();
     return;
   }

@@ -120,6 +120,10 @@ class TDirectory {
   // entry leading to it: it is read from there, `prefix` only names it.
   bool Open(std::string_view prefix, std::optional<TDirId> expected = std::nullopt, std::string_view exact = {});
 
+  // Whether the last Open failed for lack of the system's resources (too
+  // many open files, no memory), not for anything about the directory.
+  bool ShortOfResources() const { return short_of_resources_; }
+
   // The next entry into `rec`, with every fact; false at the end or on any
   // failure.
   bool Next(TSearchRec& rec);
@@ -167,6 +171,7 @@ class TDirectory {
 
   bool FillsEveryRead();
 
+  bool short_of_resources_ = false;
   int fd_ = -1;
   bool at_end_ = false;
   bool id_known_ = false;

@@ -176,6 +176,7 @@ bool TDirectory::Open(std::string_view prefix, std::optional<TDirId> expected, s
   dot_seen_ = false;
   expected_ = expected;
   fd_ = OpenDirectory(path_);
+  short_of_resources_ = fd_ < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOMEM);
   return fd_ >= 0;
 }
 

@@ -221,6 +221,7 @@ bool TDirectory::Open(std::string_view prefix, std::optional<TDirId> expected, s
   if (!own_) own_ = std::make_unique<TOwn>();
   TOwn& own = *own_;
   own = TOwn{};
+  short_of_resources_ = false;
   at_end_ = false;
   id_known_ = false;
   expected_ = expected;
@@ -245,7 +246,12 @@ bool TDirectory::Open(std::string_view prefix, std::optional<TDirId> expected, s
     }
   }
   own.find = FindFirst(pattern, own.found);
-  if (own.find == INVALID_HANDLE_VALUE) return false;
+  if (own.find == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    short_of_resources_ = error == ERROR_TOO_MANY_OPEN_FILES || error == ERROR_NOT_ENOUGH_MEMORY ||
+                          error == ERROR_OUTOFMEMORY || error == ERROR_NO_SYSTEM_RESOURCES;
+    return false;
+  }
   own.Hold();
   return true;
 }

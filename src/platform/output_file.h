@@ -18,10 +18,12 @@ class TOutputFile {
   // Opens `path` (relative to the current directory) for reading and writing,
   // creating it or emptying it; while it stays open no other run may hold it
   // (on Windows: nobody else may open it). A regular file that its owner may
-  // not write is read-only, whoever runs.
+  // not write is read-only, whoever runs. On POSIX systems anything else (a
+  // pipe, a device) is opened for writing only.
   // False, with an existing file left untouched where possible, when it cannot.
-  // From then on a write past the process's file-size limit fails (Write
-  // gives false) rather than ending the process.
+  // From then on a write past the process's file-size limit, or into a pipe
+  // whose reader has gone, fails (Write gives false) rather than ending the
+  // process.
   bool Create(const std::string& path);
 
   // Appends every piece in order; false when not all bytes reached the file.

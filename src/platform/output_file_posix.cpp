@@ -23,22 +23,25 @@ void TOutputFile::Close() {
 
 bool TOutputFile::Create(const std::string& path) {
   Close();
-  // A write past the process's file-size limit fails like a full disk
-  // instead of killing the process.
-  static const bool file_size_signal_ignored = [] {
+  // A write past the process's file-size limit, or into a pipe whose reader
+  // has gone, fails like a full disk instead of killing the process.
+  static const bool signals_ignored = [] {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
-    return ::sigaction(SIGXFSZ, &ignore, nullptr) == 0;
+    return ::sigaction(SIGXFSZ, &ignore, nullptr) == 0 && ::sigaction(SIGPIPE, &ignore, nullptr) == 0;
   }();
-  static_cast<void>(file_size_signal_ignored);
-  // A file whose owner may not write it is read-only, for root too.
+  static_cast<void>(signals_ignored);
   struct stat existing {};
-  if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) && (existing.st_mode & S_IWUSR) == 0) {
-    return false;
-  }
-  // Open without truncating first: a file that another run holds must keep
-  // its content, so it is emptied only once the lock is ours.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  const bool exists = ::stat(path.c_str(), &existing) == 0;
+  // A file whose owner may not write it is read-only, for root too.
+  if (exists && S_ISREG(existing.st_mode) && (existing.st_mode & S_IWUSR) == 0) return false;
+  // Anything but a regular file (a pipe, a terminal, a device) is opened
+  // for writing only: a program that also read its own pipe would never
+  // learn that the reader had gone. A regular file is opened without
+  // truncating first: one that another run holds must keep its content, so
+  // it is emptied only once the lock is ours.
+  const int access = exists && !S_ISREG(existing.st_mode) ? O_WRONLY : O_RDWR;
+  const int fd = ::open(path.c_str(), access | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return false;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     ::close(fd);
