@@ -541,6 +541,7 @@ int ListWithoutDescriptors(const std::string& prefix) {
 }
 
 TEST_F(DirectoryWalk, DirectoryThatCannotBeOpenedForLackOfDescriptorsFailsTheRun) {
+  if (test::UnderSanitizer()) GTEST_SKIP() << "a sanitizer's checks need descriptors of their own";
   TTempDir tmp;
   MakeDir(tmp / "tree");
   MakeDir(tmp / "tree/sub");

@@ -197,25 +197,10 @@ TEST_F(StartupTest, MessagesComeInTheLocalesCharacterSet) {
   }
 }
 
-// The process's address space in bytes, as the kernel counts it against
-// RLIMIT_AS; 0 when it cannot be read.
-unsigned long long AddressSpace() {
-  FILE* const status = std::fopen("/proc/self/status", "r");
-  if (status == nullptr) return 0;
-  char line[256];
-  unsigned long long kib = 0;
-  while (std::fgets(line, sizeof line, status) != nullptr) {
-    if (std::sscanf(line, "VmSize: %llu kB", &kib) == 1) break;
-  }
-  std::fclose(status);
-  return kib * 1024;
-}
-
 // Memory that runs out in an unattended run: here the address space left is
 // too small for a reading thread's stack, so the walk cannot start.
 TEST_F(StartupTest, MemoryThatRunsOutGivesTheMessageAndStatusOne) {
-  // A sanitizer reserves terabytes of address space at start.
-  if (AddressSpace() > (1ULL << 40)) GTEST_SKIP() << "a sanitizer holds the address space: no limit can be set on it";
+  if (test::UnderSanitizer()) GTEST_SKIP() << "a sanitizer holds the address space: no limit can be set on it";
   WriteFile(csv_, "old");
   int err_pipe[2];
   ASSERT_EQ(pipe2(err_pipe, O_CLOEXEC), 0);
@@ -229,7 +214,7 @@ TEST_F(StartupTest, MemoryThatRunsOutGivesTheMessageAndStatusOne) {
     std::string out = csv_;
     char program[] = "kestrum";
     char* argv[] = {program, dir.data(), out.data(), nullptr};
-    const rlimit limit{AddressSpace() + (std::size_t{4} << 20), RLIM_INFINITY};
+    const rlimit limit{test::AddressSpace() + (std::size_t{4} << 20), RLIM_INFINITY};
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(100);
     _exit(RunApplication(3, argv));
   }

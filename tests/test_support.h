@@ -76,6 +76,14 @@ std::string SettingsFile(const TTempDir& config);
 // user left it.
 void StoreSettings(const TTempDir& config, std::string_view text);
 
+// The process's address space in bytes, as the kernel counts it against
+// RLIMIT_AS; 0 when it cannot be read.
+unsigned long long AddressSpace();
+// Whether the program runs under a sanitizer, which reserves terabytes of
+// address space at start and needs descriptors of its own for its checks:
+// a test that takes either away from the process cannot run then.
+bool UnderSanitizer();
+
 // Runs `body` in a child process as an unprivileged user (nobody) when the
 // tests run as root, and as the current user otherwise; returns its exit
 // status. `body` reports failures by its return value.

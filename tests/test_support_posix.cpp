@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -137,6 +138,20 @@ void SetMTime(const std::string& path, long long unix_seconds) {
     ADD_FAILURE() << "utimensat " << path << ": " << std::strerror(errno);
   }
 }
+
+unsigned long long AddressSpace() {
+  FILE* const status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  unsigned long long kib = 0;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "VmSize: %llu kB", &kib) == 1) break;
+  }
+  std::fclose(status);
+  return kib * 1024;
+}
+
+bool UnderSanitizer() { return AddressSpace() > (1ULL << 40); }
 
 int RunUnprivileged(int (*body)(const std::string& arg), const std::string& arg) {
   const pid_t pid = fork();
