@@ -1,4 +1,4 @@
-// The listing's output file: created for this run alone, written in one piece.
+// The listing's output file: created for this run alone, written as the walk goes.
 #pragma once
 
 #include <cstdint>
