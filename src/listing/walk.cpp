@@ -405,8 +405,9 @@ void TWalk::Work(TWorker& w) {
       TJob& job = jobs_[next_job_++];
       job.reading = std::make_unique<TReading>();
       job.reading->prefix = job.Prefix();
-      if (progress_ != nullptr) progress_->SetDirectory(job.reading->prefix);
       lock.unlock();
+      // The progress's own lock, not the walk's, guards what it shows.
+      if (progress_ != nullptr) progress_->SetDirectory(job.reading->prefix);
       if (hook_) hook_(job.reading->prefix);
       ReadDirectory(job, w, lock);
       job.done = true;
