@@ -3,9 +3,11 @@
 #include "settings/settings_store.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
+#include <functional>
 #include <type_traits>
 #include <variant>
 
@@ -297,16 +299,31 @@ TEST_F(SettingsStoreTest, ValueOfAnotherKindFailsNamingIt) {
   EXPECT_EQ(loaded, 6u);
 }
 
-TEST_F(SettingsStoreTest, StoreThatCannotBeReadFailsAtTheFirstValue) {
-  // A folder where the file belongs.
-  MakeDir(*config_ / "Halvorwick");
-  MakeDir(file_);
-  TSavedSettings values;
-  bool loaded = false;
-  EXPECT_EQ(FailureOf([&] { ReadSavedSettings(values, [&](const TSettingRow&) { loaded = true; }); }),
-            "'Top' の取得に失敗しました");
-  EXPECT_FALSE(loaded);
+TEST_F(SettingsStoreTest, SomethingOtherThanAFileInItsPlaceHoldsNoSettingsAndIsKept) {
+  // Read, a pipe without a writer would hold the start for good.
+  const std::function<void(const std::string&)> makers[] = {
+      [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+      [](const std::string& path) { MakeDir(path); },
+      [](const std::string& path) { ASSERT_EQ(symlink("/dev/null", path.c_str()), 0); },
+  };
+  for (const auto& make : makers) {
+    NewConfig();
+    MakeDir(*config_ / "Halvorwick");
+    make(file_);
+    struct stat before;
+    ASSERT_EQ(lstat(file_.c_str(), &before), 0);
+    SCOPED_TRACE(before.st_mode);
+    TSavedSettings values = DefaultSettings();
+    EXPECT_EQ(Read(values).size(), std::size(kSettingRows));
+    EXPECT_EQ(values.DisplayTop, 107);
+    EXPECT_EQ(FailureOf([] { WriteSavedSettings(DefaultSettings()); }), "キー Display の作成に失敗しました");
+    struct stat after;
+    ASSERT_EQ(lstat(file_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+  }
+}
 
+TEST_F(SettingsStoreTest, StoreThatCannotBeReadFailsAtTheFirstValue) {
   // A file its user may not read.
   Store("[Display]\nTop=5\n");
   chmod(file_.c_str(), 0);

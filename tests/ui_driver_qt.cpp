@@ -6,7 +6,6 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -18,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "qt_support.h"
+#include "settings/settings_backend.h"
 #include "ui/toolkit/native_qt.h"
 
 namespace kestrum::test {
@@ -158,9 +158,7 @@ void RunUntilTheProgramEnds() {
   std::exit(status);
 }
 
-void UseSettingsFolder(const TTempDir& config) {
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(config.prefix()));
-}
+void UseSettingsFolder(const TTempDir& config) { SetSettingsLocation(config.prefix()); }
 
 bool WaitFor(const std::function<bool()>& done, int timeout_ms) { return QTest::qWaitFor(done, timeout_ms); }
 

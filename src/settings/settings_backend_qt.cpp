@@ -1,12 +1,15 @@
 // The settings in the toolkit's settings file: Halvorwick/Kestrum.conf in the
 // user's configuration folder, one group per section.
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QString>
 #include <QVariant>
 
@@ -16,12 +19,27 @@
 namespace kestrum {
 namespace {
 
-// The user's store alone: the toolkit's fallbacks (the organisation's file,
-// the system-wide folder) would let files we never wrote supply values.
+// The configuration folder set for tests, or empty for the user's own.
+QString& Location() {
+  static QString location;
+  return location;
+}
+
+// Halvorwick/Kestrum.conf in the configuration folder ($XDG_CONFIG_HOME, else
+// ~/.config), where the toolkit's per-user settings are kept.
+QString FileName() {
+  const QString folder = Location().isEmpty()
+                             ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                             : Location();
+  return folder + QStringLiteral("/Halvorwick/Kestrum.conf");
+}
+
+// The program's file alone, named rather than looked up: the toolkit's
+// fallbacks (the organisation's file, the system-wide folder) would let
+// files we never wrote supply values.
 class TStore : public QSettings {
  public:
-  TStore() : QSettings(NativeFormat, UserScope, QStringLiteral("Halvorwick"), QStringLiteral("Kestrum")) {
-    setFallbacksEnabled(false);
+  explicit TStore(const QString& file) : QSettings(file, NativeFormat) {
     // A save replaces the file through a temporary one or fails; it never
     // writes in place, so no half-written file is ever left.
     setAtomicSyncRequired(true);
@@ -53,19 +71,28 @@ QString Key(const char* section, const char* name) {
 }  // namespace
 
 struct TSettingsBackend::TImpl {
-  TStore Store;
+  // None where the file's name holds something other than a regular file (a
+  // pipe, a device, a folder): the toolkit would read it from its
+  // constructor on, and a pipe without a writer would hold the start for good.
+  std::optional<TStore> Store;
 };
 
 // The file is made by the first save, not by loading.
-TSettingsBackend::TSettingsBackend() : impl_(std::make_unique<TImpl>()) {}
+TSettingsBackend::TSettingsBackend() : impl_(std::make_unique<TImpl>()) {
+  const QString file = FileName();
+  const QFileInfo info(file);
+  if (!info.exists() || info.isFile()) impl_->Store.emplace(file);
+}
 
 TSettingsBackend::~TSettingsBackend() = default;
 
 // A path may also be stored as the toolkit's byte array: its exact bytes, for
 // a path that holds bytes that are no character of the locale's set. A file
-// that exists but cannot be read fails every value.
+// that exists but cannot be read fails every value; something else in its
+// place holds no value.
 TStoredValue TSettingsBackend::Read(const char* section, const char* name, bool path) {
-  QSettings& store = impl_->Store;
+  if (!impl_->Store) return {TReadKind::Missing, {}};
+  QSettings& store = *impl_->Store;
   if (store.status() == QSettings::AccessError) return {TReadKind::Failed, {}};
   const QString key = Key(section, name);
   if (!store.contains(key)) return {TReadKind::Missing, {}};
@@ -84,16 +111,18 @@ TStoredValue TSettingsBackend::Read(const char* section, const char* name, bool 
 // Text as the toolkit's text; text that holds bytes that are no character of
 // the locale's set as a byte array of its exact bytes.
 TWriteResult TSettingsBackend::Write(const char* section, const char* name, std::string_view text) {
+  if (!impl_->Store) return TWriteResult::Written;  // Finish fails: nothing replaces what is in the file's place
   const std::u16string decoded = platform::DecodeLocal(text);
-  impl_->Store.setValue(Key(section, name), HasForeignBytes(decoded)
+  impl_->Store->setValue(Key(section, name), HasForeignBytes(decoded)
                                                 ? QVariant(QByteArray(text.data(), static_cast<qsizetype>(text.size())))
                                                 : QVariant(Text(decoded)));
   return TWriteResult::Written;
 }
 
 bool TSettingsBackend::Finish() {
-  impl_->Store.sync();
-  return impl_->Store.status() != QSettings::AccessError;
+  if (!impl_->Store) return false;
+  impl_->Store->sync();
+  return impl_->Store->status() != QSettings::AccessError;
 }
 
 // The toolkit's home folder: $HOME cleaned of "." and ".." steps and doubled
@@ -107,9 +136,10 @@ std::string DefaultFolder() {
   return folder;
 }
 
+// The toolkit's own settings (its dialogs') move there too.
 void SetSettingsLocation(const std::string& location) {
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                     QFile::decodeName(QByteArray(location.data(), static_cast<qsizetype>(location.size()))));
+  Location() = QFile::decodeName(QByteArray(location.data(), static_cast<qsizetype>(location.size())));
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Location());
 }
 
 }  // namespace kestrum
