@@ -134,6 +134,26 @@ TEST_F(StartupTest, FewerThanTwoArgumentsWithoutADisplaySayWhatIsMissing) {
   }
 }
 
+TEST_F(StartupTest, DisplayThatIsNamedButNotThereIsNoDisplay) {
+  const std::vector<std::string> gone[] = {
+      {"DISPLAY=:4711", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},                  // a stale variable
+      {"DISPLAY", "WAYLAND_DISPLAY=kestrum-no-compositor", "QT_QPA_PLATFORM"},  // nothing in XDG_RUNTIME_DIR
+      {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=no-such-plugin"},
+  };
+  for (const auto& display : gone) {
+    SCOPED_TRACE(display[0] + " " + display[1] + " " + display[2]);
+    std::remove(csv_.c_str());
+    const TRun run = Kestrum({tree_.prefix(), csv_}, display);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(DefaultListing(), expected_);
+
+    const TRun alone = Kestrum({}, display);
+    EXPECT_EQ(alone.status, 1);
+    EXPECT_EQ(alone.err, "kestrum: no display for the window; without one, give a directory and an output file\n");
+  }
+}
+
 TEST_F(StartupTest, ArgumentsAreTheProgramsOwnWithOrWithoutADisplay) {
   for (const auto& display : {kNoDisplay, kOffscreen}) {
     SCOPED_TRACE(display.back());

@@ -1,9 +1,15 @@
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/local_text.h"
@@ -32,6 +38,36 @@ class TGuardedApplication : public QApplication {
 bool Set(const char* variable) {
   const char* value = std::getenv(variable);
   return value != nullptr && *value != '\0';
+}
+
+// Ends the probe's process as the toolkit gives up on every platform, before
+// it aborts (which would dump a core).
+void EndProbeOnFatal(QtMsgType type, const QMessageLogContext&, const QString&) {
+  if (type == QtFatalMsg) _exit(1);
+}
+
+// Whether the toolkit starts its platform: tried in a child process, since a
+// platform that cannot start (a display that is named but not there, a
+// compositor that is gone, a plugin that does not exist) aborts the process.
+// The child says nothing and leaves before any clean-up of its own.
+bool PlatformStarts() {
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) dup2(null, STDERR_FILENO);
+    qInstallMessageHandler(EndProbeOnFatal);
+    int argc = 1;
+    char program[] = "kestrum";
+    char* argv[] = {program, nullptr};
+    const QGuiApplication probe(argc, argv);
+    _exit(0);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The toolkit's own texts (dialog buttons and the like) in the user's language.
@@ -73,8 +109,10 @@ std::string ApplicationTitle() { return qt::Bytes(QCoreApplication::applicationN
 
 void EndProgram(int status) { QCoreApplication::exit(status); }
 
-// A display, or a platform chosen by the environment.
-bool DisplayAvailable() { return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM"); }
+// A display, or a platform chosen by the environment, that the toolkit can start.
+bool DisplayAvailable() {
+  return (Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM")) && PlatformStarts();
+}
 
 // The desktop hands no show mode to a program it starts.
 TShowMode StartShowMode() { return TShowMode::Normal; }
