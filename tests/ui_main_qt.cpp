@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/application.h"
+#include "app/startup.h"
 #include "ui_driver.h"
 
 int main(int argc, char** argv) {

@@ -3,7 +3,6 @@
 #include <exception>
 #include <iostream>
 
-#include "app/application.h"
 #include "app/console_progress.h"
 #include "app/error_display.h"
 #include "listing/run_listing.h"
@@ -48,6 +47,9 @@ int RunWindows(TApplication& app, const std::vector<std::string>& args) {
 }
 
 }  // namespace
+
+// The title comes first, so that every error box has its caption.
+TApplication::TApplication(const char* program) : ui::TApplication(program, "Kestrum") { SetShowError(ShowError); }
 
 int RunApplication(int argc, char** argv) {
   // Names and messages are bytes of the locale's character set.

@@ -1,7 +1,21 @@
 // Start-up of the program, from its arguments to its exit status.
 #pragma once
 
+#include "ui/toolkit.h"
+
 namespace kestrum {
+
+// The toolkit's application titled "Kestrum", whose guarded failures reach
+// the error box. Window handlers are guarded where they are connected; a
+// failure that escapes anything else in an event's dispatch is guarded last
+// where the toolkit hands the event over (Qt: the application's dispatch;
+// Win32: each window procedure and callback of ours). Either way the loop
+// goes on with the next event.
+class TApplication : public ui::TApplication {
+ public:
+  // `program`: the program's own name (argv[0]); no argument reaches the toolkit.
+  explicit TApplication(const char* program);
+};
 
 // Runs the program with the process's arguments; returns the exit status.
 int RunApplication(int argc, char** argv);
