@@ -13,8 +13,8 @@
 #include <QString>
 #include <QVariant>
 
-#include "platform/local_text.h"
 #include "settings/settings_backend.h"
+#include "ui/toolkit/text_qt.h"
 
 namespace kestrum {
 namespace {
@@ -45,24 +45,6 @@ class TStore : public QSettings {
     setAtomicSyncRequired(true);
   }
 };
-
-QString Text(const std::u16string& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
-
-std::string Bytes(const QString& text) {
-  return platform::EncodeLocal(
-      std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
-}
-
-// Whether text decoded from the locale's set (platform::DecodeLocal) holds
-// bytes that are no character, as lone surrogates: the file keeps only
-// characters, and would lose those.
-bool HasForeignBytes(const std::u16string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool low = text[i] >= 0xDC00 && text[i] <= 0xDFFF;
-    if (low && (i == 0 || text[i - 1] < 0xD800 || text[i - 1] > 0xDBFF)) return true;
-  }
-  return false;
-}
 
 QString Key(const char* section, const char* name) {
   return QLatin1String(section) + QLatin1Char('/') + QLatin1String(name);
@@ -105,17 +87,19 @@ TStoredValue TSettingsBackend::Read(const char* section, const char* name, bool 
   }
   // Lists (an unquoted comma), byte arrays and typed values are not text.
   if (value.typeId() != QMetaType::QString) return {TReadKind::OtherKind, {}};
-  return {TReadKind::Text, Bytes(value.toString())};
+  return {TReadKind::Text, ui::qt::Bytes(value.toString())};
 }
 
 // Text as the toolkit's text; text that holds bytes that are no character of
-// the locale's set as a byte array of its exact bytes.
+// the locale's set (lone surrogates, which the file would lose) as a byte
+// array of its exact bytes.
 TWriteResult TSettingsBackend::Write(const char* section, const char* name, std::string_view text) {
   if (!impl_->Store) return TWriteResult::Written;  // Finish fails: nothing replaces what is in the file's place
-  const std::u16string decoded = platform::DecodeLocal(text);
-  impl_->Store->setValue(Key(section, name), HasForeignBytes(decoded)
-                                                ? QVariant(QByteArray(text.data(), static_cast<qsizetype>(text.size())))
-                                                : QVariant(Text(decoded)));
+  const QString decoded = ui::qt::Text(text);
+  impl_->Store->setValue(Key(section, name),
+                         decoded.isValidUtf16()
+                             ? QVariant(decoded)
+                             : QVariant(QByteArray(text.data(), static_cast<qsizetype>(text.size()))));
   return TWriteResult::Written;
 }
 
@@ -129,9 +113,9 @@ bool TSettingsBackend::Finish() {
 // or trailing "/", or "/" without it; its bytes are kept.
 std::string DefaultFolder() {
   const char* home = std::getenv("HOME");
-  QString path = QDir::cleanPath(Text(platform::DecodeLocal(home != nullptr ? home : "")));
+  QString path = QDir::cleanPath(ui::qt::Text(home != nullptr ? home : ""));
   if (path.isEmpty()) path = QStringLiteral("/");
-  std::string folder = Bytes(path);
+  std::string folder = ui::qt::Bytes(path);
   if (!folder.ends_with('/')) folder += '/';
   return folder;
 }

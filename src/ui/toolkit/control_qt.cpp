@@ -7,16 +7,6 @@ namespace kestrum::ui {
 
 namespace qt {
 
-QString Text(std::string_view bytes) {
-  const std::u16string text = platform::DecodeLocal(bytes);
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string Bytes(const QString& text) {
-  return platform::EncodeLocal(
-      std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
-}
-
 QWidget* WidgetOf(const TControl& control) { return control.Native().Widget; }
 QWidget* WidgetOf(const TWindow& window) { return window.Native().Widget; }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "ui/toolkit.h"
+#include "ui/toolkit/text_qt.h"
 
 namespace kestrum::ui {
 
@@ -19,13 +20,6 @@ struct TNative {
 };
 
 namespace qt {
-
-// `bytes` of the locale's character set as text; a byte that begins no
-// character becomes the lone surrogate U+DC80 to U+DCFF, which an edit box
-// shows as a replacement mark.
-QString Text(std::string_view bytes);
-// The bytes that `text` stands for: Bytes(Text(b)) == b for all bytes b.
-std::string Bytes(const QString& text);
 
 // The widget behind a control or a window.
 QWidget* WidgetOf(const TControl& control);
