@@ -1,4 +1,5 @@
-# The two commands of the README: `make run` and `make test`.
+# The two commands of the README, `make run` and `make test`, and the Debian
+# package, `make package`.
 SHELL := /bin/bash
 .SHELLFLAGS := -o pipefail -c
 RELEASE := build/release
@@ -12,15 +13,30 @@ FUZZ_WORK := build/fuzz
 # make fuzz: seconds of exploration per target.
 FUZZ_SECONDS ?= 300
 
-.PHONY: run test deps release sanitize tsan windows fuzz-check fuzz fuzz-merge bench clean
+.PHONY: run test deps deps-run deps-package package release sanitize tsan windows fuzz-check fuzz fuzz-merge bench clean
 .PHONY: $(FUZZ_TARGETS:%=fuzz-check-%) $(FUZZ_TARGETS:%=fuzz-explore-%) $(FUZZ_TARGETS:%=fuzz-merge-%)
 
-deps:
+# What each command needs from Debian's archive: make run only what the Linux
+# program needs to build and run, make package also the packaging tools, the
+# rest everything the tests need. Each group after the smaller ones, so that
+# no two installs run at once.
+deps-run:
+	@scripts/install-deps --run
+
+deps-package: deps-run
+	@scripts/install-deps --package
+
+deps: deps-package
 	@scripts/install-deps
 
-release: deps
+release: deps-run
 	cmake --preset release
 	cmake --build --preset release
+# For the tests, the release build is configured once everything is there:
+# it builds what the optional libraries (libfuse3, Google Benchmark) allow.
+ifneq ($(filter test,$(MAKECMDGOALS)),)
+release: deps
+endif
 
 sanitize: deps
 	cmake --preset sanitize
@@ -47,6 +63,11 @@ windows: deps
 	cd $(WINDOWS_PACKAGE) && cmake -E tar cf ../kestrum-win32.zip --format=zip kestrum
 	@echo "build/windows/kestrum-win32.zip: kestrum.exe and README.md"
 
+# The Debian package of the release build, build/package/kestrum_<version>_<architecture>.deb.
+package: deps-package release
+	rm -rf build/package
+	cpack --config $(RELEASE)/CPackConfig.cmake -B build/package
+
 # Lists RUN_DIR into RUN_OUT and says where the listing is; where a display
 # is available, then opens the window.
 run: release
@@ -54,12 +75,14 @@ run: release
 	@echo "listing of $(RUN_DIR) written to $(RUN_OUT)"
 	@if [[ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]]; then echo "opening the window"; $(RELEASE)/src/kestrum; fi
 
-# The release build with warnings as errors and its tests, then the tests
+# The release build with warnings as errors and its tests, the Debian
+# package installed and removed again (scripts/check-package), then the tests
 # again under AddressSanitizer and UndefinedBehaviorSanitizer, the engine's
 # tests under ThreadSanitizer, the fuzz targets on their corpora, then the
 # Windows build's tests under Wine with code page 932 (one with 65001).
 test: release sanitize tsan windows
 	ctest --preset release
+	scripts/check-package
 	ctest --preset sanitize
 	ctest --preset tsan
 	$(MAKE) --no-print-directory fuzz-check

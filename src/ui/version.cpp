@@ -1,5 +1,6 @@
 #include "ui/version.h"
 
+#include "kestrum_version.h"
 #include "platform/local_text.h"
 
 namespace kestrum {
@@ -9,7 +10,7 @@ TDlgVersion::TDlgVersion(ui::TWindow* owner)
              owner),
       Image1(Window, "Image1", "halvorwick-logo.jpg", {0, 0, 200, 118}),
       Button1(Window, "Button1", platform::MessageText("閉じる"), {64, 152, 75, 25}),
-      Label1(Window, "Label1", "Version:1.02", {8, 120, 61, 12}),
+      Label1(Window, "Label1", "Version:" KESTRUM_VERSION, {8, 120, 61, 12}),
       Label2(Window, "Label2", "Copyright (C) 2026 Halvorwick", {16, 136, 178, 12}) {
   Window.SetWhiteBackground();
   Image1.SetPointingHand();
