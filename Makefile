@@ -49,7 +49,10 @@ tsan: deps
 # The 32-bit Windows build (MinGW-w64) with its tests, which run under Wine
 # in the project's own prefix, build/windows/wine-prefix.
 # The Windows program, its tests, the test prefix, and the program (without
-# its debugging sections) packed with the README into build/windows/kestrum-win32.zip.
+# its debugging sections) packed with readme.txt, the Japanese readme in
+# Shift-JIS with CR LF (from data/windows/readme.txt; a character that code
+# page 932 lacks fails the build), into build/windows/kestrum-win32.zip,
+# which scripts/check-windows-package then checks.
 WINDOWS_PACKAGE := build/windows/package
 WINDOWS_PREFIX := $(CURDIR)/build/windows/wine-prefix
 windows: deps
@@ -59,9 +62,9 @@ windows: deps
 	rm -rf $(WINDOWS_PACKAGE) build/windows/kestrum-win32.zip
 	mkdir -p $(WINDOWS_PACKAGE)/kestrum
 	i686-w64-mingw32-strip -o $(WINDOWS_PACKAGE)/kestrum/kestrum.exe build/windows/src/kestrum.exe
-	cp README.md $(WINDOWS_PACKAGE)/kestrum/
+	iconv -f UTF-8 -t CP932 data/windows/readme.txt | sed 's/$$/\r/' >$(WINDOWS_PACKAGE)/kestrum/readme.txt
 	cd $(WINDOWS_PACKAGE) && cmake -E tar cf ../kestrum-win32.zip --format=zip kestrum
-	@echo "build/windows/kestrum-win32.zip: kestrum.exe and README.md"
+	scripts/check-windows-package build/windows/kestrum-win32.zip
 
 # The Debian package of the release build, build/package/kestrum_<version>_<architecture>.deb.
 package: deps-package release

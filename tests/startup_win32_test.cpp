@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +132,76 @@ TEST(StartupWin32, ProgramCarriesItsIconAndVersion) {
   ASSERT_TRUE(VerQueryValueA(info.data(), "\\StringFileInfo\\041103A4\\FileVersion", reinterpret_cast<void**>(&text),
                              &text_size));
   EXPECT_STREQ(text, "1.02");
+}
+
+// Adds "#<id>" (or the name) of a resource, once per language it has.
+BOOL CALLBACK AddLanguage(HMODULE, LPCSTR, LPCSTR name, WORD, LONG_PTR found) {
+  auto& list = *reinterpret_cast<std::vector<std::string>*>(found);
+  list.push_back(IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<std::uintptr_t>(name)) : name);
+  return TRUE;
+}
+
+BOOL CALLBACK AddName(HMODULE module, LPCSTR type, LPSTR name, LONG_PTR found) {
+  EnumResourceLanguagesA(module, type, name, AddLanguage, found);
+  return TRUE;
+}
+
+// One manifest, the system's start-up one (ID 1), with no second language
+// beside it (a toolchain's default manifest would be one). It runs the
+// program as its user, so a write the system refuses fails instead of going
+// to the VirtualStore; it names Vista to 10 and 11; it asks for neither
+// visual styles (common controls 6) nor DPI awareness, so the windows look
+// and lay out as they do without it. The system reads it as such.
+TEST(StartupWin32, ProgramCarriesItsManifest) {
+  const std::string program = ProgramPath();
+  HMODULE module = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr) << program;
+  std::vector<std::string> manifests;
+  EnumResourceNamesA(module, RT_MANIFEST, AddName, reinterpret_cast<LONG_PTR>(&manifests));
+  EXPECT_EQ(manifests, std::vector<std::string>{"#1"});
+  HRSRC found = FindResourceA(module, CREATEPROCESS_MANIFEST_RESOURCE_ID, RT_MANIFEST);
+  ASSERT_NE(found, nullptr);
+  const auto* data = static_cast<const char*>(LockResource(LoadResource(module, found)));
+  ASSERT_NE(data, nullptr);
+  const std::string manifest(data, SizeofResource(module, found));
+  FreeLibrary(module);
+
+  EXPECT_NE(manifest.find(R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)"), std::string::npos);
+  std::vector<std::string> systems;
+  const std::string id = R"(<supportedOS Id=")";
+  for (std::size_t at = manifest.find(id); at != std::string::npos; at = manifest.find(id, at + 1)) {
+    systems.push_back(manifest.substr(at + id.size(), manifest.find('"', at + id.size()) - at - id.size()));
+  }
+  EXPECT_EQ(systems, (std::vector<std::string>{
+                         "{e2011457-1546-43c5-a5fe-008deee3d3f0}",  // Vista
+                         "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // 7
+                         "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  // 8
+                         "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  // 8.1
+                         "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // 10 and 11
+                     }));
+  for (const char* absent : {"dpiAware", "Common-Controls", "<dependency"}) {
+    EXPECT_EQ(manifest.find(absent), std::string::npos) << absent;
+  }
+
+  ACTCTXA request{};
+  request.cbSize = sizeof(request);
+  request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+  request.lpSource = program.c_str();
+  request.lpResourceName = CREATEPROCESS_MANIFEST_RESOURCE_ID;
+  const HANDLE context = CreateActCtxA(&request);
+  ASSERT_NE(context, INVALID_HANDLE_VALUE) << "error " << GetLastError();
+  ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION level{};
+  EXPECT_TRUE(QueryActCtxW(0, context, nullptr, RunlevelInformationInActivationContext, &level, sizeof(level),
+                           nullptr));
+  EXPECT_EQ(level.RunLevel, ACTCTX_RUN_LEVEL_AS_INVOKER);
+  EXPECT_EQ(level.UiAccess, 0u);
+  // The program's own assembly alone: no other one (such as common controls 6) joins it.
+  std::vector<std::uint64_t> details(1024);
+  SIZE_T written = 0;
+  EXPECT_TRUE(QueryActCtxW(0, context, nullptr, ActivationContextDetailedInformation, details.data(),
+                           details.size() * sizeof(details[0]), &written));
+  EXPECT_EQ(reinterpret_cast<const ACTIVATION_CONTEXT_DETAILED_INFORMATION*>(details.data())->ulAssemblyCount, 1u);
+  ReleaseActCtx(context);
 }
 
 TEST(StartupWin32, BatchRunWritesTheListingEndsWithZeroAndStoresNothing) {
