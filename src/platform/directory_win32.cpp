@@ -11,6 +11,7 @@
 
 #include "platform/codepage.h"
 #include "platform/directory.h"
+#include "platform/file_time_win32.h"
 
 namespace kestrum::platform {
 
@@ -29,10 +30,6 @@ struct TRecord {
 };
 
 constexpr std::uint32_t kUsedAttributes = faReadOnly | faHidden | faSysFile | faDirectory;
-
-std::int64_t FileTimeValue(const FILETIME& t) {
-  return static_cast<std::int64_t>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
-}
 
 std::uint64_t SizeOf(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
 
