@@ -113,7 +113,7 @@ class TDisabledWindows {
 HWND HiddenOwner();
 
 // Resizes the frame of `window` so that its client area below the menu bar has `client`'s size.
-void KeepClientSize(HWND window, TSize client);
+void FitClient(HWND window, TSize client);
 
 // Ends TApplication::Run with `status` when it runs; nothing otherwise.
 void EndLoop(int status);
