@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/directory.h"
+
 namespace kestrum {
 
 // Kinds of entry that may be written; an entry with none of the four kinds
@@ -39,7 +41,7 @@ struct TListingTuning {
   // Threads that read directories at the start; 0: the platform's choice (one
   // per usable core on POSIX, one on Windows).
   unsigned Threads = 0;
-  std::size_t ReadBytes = std::size_t{256} << 10;  // names taken from a directory per read, per buffer
+  std::size_t ReadBytes = platform::TNameBatch::kDefaultBytes;  // names taken from a directory per read, per buffer
   std::size_t ChunkEntries = 1024;  // entries of a read whose facts one thread takes at a time
   // Lines read ahead of the one being written: past this, only the directory
   // at the front of the listing reads on, so memory stays near it whatever

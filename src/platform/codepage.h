@@ -22,6 +22,7 @@ class TCodePage {
   explicit constexpr TCodePage(Kind kind) : kind_(kind) {}
   explicit TCodePage(const std::bitset<256>& lead_bytes) : kind_(Kind::LeadBytes), lead_bytes_(lead_bytes) {}
 
+  // For tests: which rule steps the characters.
   Kind kind() const { return kind_; }
 
   // Length in bytes of the character that starts at text[0]; 1 for a byte

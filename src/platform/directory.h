@@ -9,7 +9,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace kestrum::platform {
@@ -166,27 +165,29 @@ class TDirectory {
   void Close();
 
  private:
-  // What only one platform's enumeration keeps (defined in its source).
-  struct TOwn;
+  // What only one platform's enumeration keeps, defined in its source. Made
+  // with the directory and kept through every Open, so that reading one
+  // directory after another allocates nothing for it.
+  struct TState;
+  struct TStateDelete {
+    void operator()(TState* state) const;
+  };
+  static TState* NewState();
 
-  bool FillsEveryRead();
+  // Each platform's own: whether an enumeration is open, ending it (safe
+  // when none is), and reading the open directory's identity for Id().
+  bool IsOpen() const;
+  void CloseEnumeration();
+  TDirId ReadId() const;
 
   bool short_of_resources_ = false;
-  int fd_ = -1;
   bool at_end_ = false;
   bool id_known_ = false;
-  bool dot_seen_ = false;
-  std::uint64_t dot_inode_ = 0;
-  std::optional<TDirId> expected_;
   TDirId id_;
-  std::string path_;
-  std::string name_filter_;
   // Next's own batch and its place in it.
   std::unique_ptr<TNameBatch> batch_;
   std::size_t next_ = 0;
-  // Per device seen: whether its file system fills every read.
-  std::vector<std::pair<std::uint64_t, bool>> fills_;
-  std::unique_ptr<TOwn> own_;
+  std::unique_ptr<TState, TStateDelete> state_;
 };
 
 // The cores this process may run on (its CPU affinity; on Windows its

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "platform/codepage.h"
 #include "platform/directory.h"
@@ -21,9 +22,6 @@ namespace kestrum::platform {
 
 const char kPathSeparator = '/';
 const char kExampleDirectory[] = "/usr/share/";
-
-// Nothing beyond the members every platform has.
-struct TDirectory::TOwn {};
 
 namespace {
 
@@ -145,18 +143,39 @@ bool FillsEveryRead(const struct statfs& fs) {
 
 }  // namespace
 
+// The open directory, what its names must begin with, and what the reads saw.
+struct TDirectory::TState {
+  int fd = -1;
+  std::string name_filter;
+  std::optional<TDirId> expected;
+  bool dot_seen = false;
+  std::uint64_t dot_inode = 0;
+  // Per device seen: whether its file system fills every read.
+  std::vector<std::pair<std::uint64_t, bool>> fills;
+
+  // Whether the file system of `device`, the open directory's, fills every read.
+  bool FillsEveryRead(std::uint64_t device) {
+    for (const auto& [known, fills_reads] : fills) {
+      if (known == device) return fills_reads;
+    }
+    struct statfs fs {};
+    const bool fills_reads = ::fstatfs(fd, &fs) == 0 && platform::FillsEveryRead(fs);
+    fills.emplace_back(device, fills_reads);
+    return fills_reads;
+  }
+};
+
+TDirectory::TState* TDirectory::NewState() { return new TState; }
+void TDirectory::TStateDelete::operator()(TState* state) const { delete state; }
+
 TNameBatch::TNameBatch(std::size_t bytes)
     : capacity_(std::max(bytes, kMinBytes)), buffer_(new char[capacity_]) {}
 
-TDirectory::TDirectory() = default;
+bool TDirectory::IsOpen() const { return state_->fd >= 0; }
 
-TDirectory::~TDirectory() { Close(); }
-
-void TDirectory::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (batch_) batch_->entries_.clear();
-  next_ = 0;
+void TDirectory::CloseEnumeration() {
+  if (state_->fd >= 0) ::close(state_->fd);
+  state_->fd = -1;
 }
 
 bool TDirectory::Open(std::string_view prefix, std::optional<TDirId> expected, std::string_view /*exact*/) {
@@ -169,47 +188,31 @@ bool TDirectory::Open(std::string_view prefix, std::optional<TDirId> expected, s
     dir = slash == std::string_view::npos ? std::string_view() : prefix.substr(0, slash + 1);
     filter = prefix.substr(dir.size());
   }
-  path_.assign(dir.empty() ? std::string_view(".") : dir);
-  name_filter_.assign(filter);
+  TState& state = *state_;
+  state.name_filter.assign(filter);
   at_end_ = false;
   id_known_ = false;
-  dot_seen_ = false;
-  expected_ = expected;
-  fd_ = OpenDirectory(path_);
-  short_of_resources_ = fd_ < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOMEM);
-  return fd_ >= 0;
+  state.dot_seen = false;
+  state.expected = expected;
+  state.fd = OpenDirectory(std::string(dir.empty() ? std::string_view(".") : dir));
+  short_of_resources_ = state.fd < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOMEM);
+  return state.fd >= 0;
 }
 
-TDirId TDirectory::Id() {
-  if (!id_known_ && fd_ >= 0) {
-    // The entry's facts followed any link, and the open followed the same
-    // path; "." tells the inode actually opened, which a race or a mount
-    // triggered by the open could have changed.
-    if (expected_ && dot_seen_ && dot_inode_ == expected_->inode) {
-      id_ = *expected_;
-    } else {
-      id_ = IdOfOpen(fd_);
-    }
-    id_known_ = true;
-  }
-  return id_;
-}
-
-bool TDirectory::FillsEveryRead() {
-  const std::uint64_t device = Id().device;
-  for (const auto& [known, fills] : fills_) {
-    if (known == device) return fills;
-  }
-  struct statfs fs {};
-  const bool fills = ::fstatfs(fd_, &fs) == 0 && platform::FillsEveryRead(fs);
-  fills_.emplace_back(device, fills);
-  return fills;
+// The entry's facts followed any link, and the open followed the same path;
+// "." tells the inode actually opened, which a race or a mount triggered by
+// the open could have changed.
+TDirId TDirectory::ReadId() const {
+  const TState& state = *state_;
+  if (state.expected && state.dot_seen && state.dot_inode == state.expected->inode) return *state.expected;
+  return IdOfOpen(state.fd);
 }
 
 bool TDirectory::Read(TNameBatch& batch) {
   batch.entries_.clear();
-  while (fd_ >= 0 && !at_end_) {
-    const ssize_t got = ::getdents64(fd_, batch.buffer_.get(), batch.capacity_);
+  TState& state = *state_;
+  while (state.fd >= 0 && !at_end_) {
+    const ssize_t got = ::getdents64(state.fd, batch.buffer_.get(), batch.capacity_);
     if (got <= 0) {
       at_end_ = true;
       break;
@@ -224,15 +227,15 @@ bool TDirectory::Read(TNameBatch& batch) {
       std::uint64_t inode = 0;
       std::memcpy(&inode, buffer + at + kInoAt, sizeof inode);
       if (name == ".") {
-        dot_inode_ = inode;
-        dot_seen_ = true;
+        state.dot_inode = inode;
+        state.dot_seen = true;
       }
-      if (name.starts_with(name_filter_)) {
+      if (name.starts_with(state.name_filter)) {
         batch.entries_.push_back({name, KindOf(static_cast<unsigned char>(buffer[at + kTypeAt])), inode});
       }
       at += reclen;
     }
-    if (batch.capacity_ - n >= kMaxRecord && FillsEveryRead()) at_end_ = true;
+    if (batch.capacity_ - n >= kMaxRecord && state.FillsEveryRead(Id().device)) at_end_ = true;
     // A read whose names the filter all left out is followed by the next.
     if (!batch.entries_.empty()) return true;
   }
@@ -260,12 +263,13 @@ bool TDirectory::Facts(const TDirEntry& entry, TWantedFacts wanted, TSearchRec& 
   // The facts that the name's lookup brought, without a fresh fetch from a
   // network file system's server: one round trip an entry, not two.
   constexpr int kFlags = AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
-  if (::statx(fd_, name, kFlags, kFacts, &sx) == 0) {
+  const int fd = state_->fd;
+  if (::statx(fd, name, kFlags, kFacts, &sx) == 0) {
     if (leads_to != nullptr && (sx.stx_mode & S_IFMT) == S_IFDIR) *leads_to = IdOf(sx);
     SetFacts(sx, wanted, rec);
     return true;
   }
-  if (::statx(fd_, name, kFlags | AT_SYMLINK_NOFOLLOW, kFacts, &sx) == 0) {
+  if (::statx(fd, name, kFlags | AT_SYMLINK_NOFOLLOW, kFacts, &sx) == 0) {
     SetFacts(sx, wanted, rec);
     return true;
   }
@@ -277,26 +281,13 @@ bool TDirectory::Facts(const TDirEntry& entry, TWantedFacts wanted, TSearchRec& 
 // A path's bytes are the directory's own: the prefix always says it.
 std::string TDirectory::ExactPath(const TDirEntry& /*entry*/) const { return {}; }
 
-bool TDirectory::Next(TSearchRec& rec) {
-  if (fd_ < 0) return false;
-  if (!batch_) batch_ = std::make_unique<TNameBatch>();
-  while (true) {
-    const std::span<const TDirEntry> entries = batch_->Entries();
-    while (next_ < entries.size()) {
-      if (Facts(entries[next_++], TWantedFacts::kAll, rec)) return true;
-    }
-    next_ = 0;
-    if (!Read(*batch_)) return false;
-  }
-}
-
 std::vector<TDirId> TDirectory::Ancestors() {
   std::vector<TDirId> ids;
-  if (fd_ < 0) return ids;
+  if (!IsOpen()) return ids;
   // Opened as paths only: climbing needs no right to read a directory.
   constexpr int kUp = O_PATH | O_DIRECTORY | O_CLOEXEC;
   TDirId below = Id();
-  int fd = ::openat(fd_, "..", kUp);
+  int fd = ::openat(state_->fd, "..", kUp);
   while (fd >= 0) {
     const TDirId id = IdOfOpen(fd);
     if (id == TDirId{}) break;

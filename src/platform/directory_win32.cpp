@@ -11,6 +11,7 @@
 
 #include "platform/codepage.h"
 #include "platform/directory.h"
+#include "platform/file_time_win32.h"
 
 namespace kestrum::platform {
 
@@ -29,10 +30,6 @@ struct TRecord {
 };
 
 constexpr std::uint32_t kUsedAttributes = faReadOnly | faHidden | faSysFile | faDirectory;
-
-std::int64_t FileTimeValue(const FILETIME& t) {
-  return static_cast<std::int64_t>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
-}
 
 std::uint64_t SizeOf(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
 
@@ -157,7 +154,7 @@ HANDLE FindFirst(const std::wstring& pattern, WIN32_FIND_DATAW& found) {
 }  // namespace
 
 // The open search and the entry it gave that the last batch had no room for.
-struct TDirectory::TOwn {
+struct TDirectory::TState {
   HANDLE find = INVALID_HANDLE_VALUE;
   bool by_path = false;       // read by its "\\?\" path, not by the prefix's pattern
   bool held = false;          // the next entry is ready for a batch
@@ -198,15 +195,14 @@ constexpr std::size_t kLongestEntry = MAX_PATH * sizeof(wchar_t) + sizeof(TRecor
 TNameBatch::TNameBatch(std::size_t bytes)
     : capacity_(std::max({bytes, kMinBytes, kLongestEntry})), buffer_(new char[capacity_]) {}
 
-TDirectory::TDirectory() = default;
+TDirectory::TState* TDirectory::NewState() { return new TState; }
+void TDirectory::TStateDelete::operator()(TState* state) const { delete state; }
 
-TDirectory::~TDirectory() { Close(); }
+bool TDirectory::IsOpen() const { return state_->find != INVALID_HANDLE_VALUE; }
 
-void TDirectory::Close() {
-  if (own_ && own_->find != INVALID_HANDLE_VALUE) FindClose(own_->find);
-  if (own_) own_->find = INVALID_HANDLE_VALUE;
-  if (batch_) batch_->entries_.clear();
-  next_ = 0;
+void TDirectory::CloseEnumeration() {
+  if (state_->find != INVALID_HANDLE_VALUE) FindClose(state_->find);
+  state_->find = INVALID_HANDLE_VALUE;
 }
 
 // As FindFirstFileA and FindNextFileA do: prefix + "*.*" (the system's own
@@ -215,81 +211,73 @@ void TDirectory::Close() {
 // that does not come back as itself (a character the code page lacks: "?" or
 // a look-alike) is known, and its directory is read by its exact name. A
 // pattern past the ANSI functions' limit, or a directory known by its exact
-// path, is searched by its "\\?\" path.
-bool TDirectory::Open(std::string_view prefix, std::optional<TDirId> expected, std::string_view exact) {
+// path, is searched by its "\\?\" path. Id() reads the identity from the
+// directory itself: `expected` is not needed.
+bool TDirectory::Open(std::string_view prefix, std::optional<TDirId> /*expected*/, std::string_view exact) {
   Close();
-  if (!own_) own_ = std::make_unique<TOwn>();
-  TOwn& own = *own_;
-  own = TOwn{};
+  TState& state = *state_;
+  state = TState{};
   short_of_resources_ = false;
   at_end_ = false;
   id_known_ = false;
-  expected_ = expected;
-  path_.assign(prefix);
   if (prefix.find('\0') != std::string_view::npos) return false;
   std::wstring pattern;
   if (!exact.empty()) {
-    own.dir.assign(reinterpret_cast<const wchar_t*>(exact.data()), exact.size() / sizeof(wchar_t));
-    own.by_path = true;
-    pattern = own.dir + L"*";
+    state.dir.assign(reinterpret_cast<const wchar_t*>(exact.data()), exact.size() / sizeof(wchar_t));
+    state.by_path = true;
+    pattern = state.dir + L"*";
   } else {
     const std::string_view dir = DirectoryPart(prefix);
-    own.dir = LongPath(dir);
+    state.dir = LongPath(dir);
     const std::wstring filter = Wide(prefix.substr(dir.size()));
     // The full pattern's length decides, as it does for the ANSI functions.
-    const std::size_t full = own.dir.size() - std::min<std::size_t>(own.dir.size(), 4) + filter.size() + 3;
-    if (own.dir.empty() || full < MAX_PATH) {
+    const std::size_t full = state.dir.size() - std::min<std::size_t>(state.dir.size(), 4) + filter.size() + 3;
+    if (state.dir.empty() || full < MAX_PATH) {
       pattern = Wide(std::string(prefix) + "*.*");
     } else {
-      own.by_path = true;
-      pattern = own.dir + filter + L"*";
+      state.by_path = true;
+      pattern = state.dir + filter + L"*";
     }
   }
-  own.find = FindFirst(pattern, own.found);
-  if (own.find == INVALID_HANDLE_VALUE) {
+  state.find = FindFirst(pattern, state.found);
+  if (state.find == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     short_of_resources_ = error == ERROR_TOO_MANY_OPEN_FILES || error == ERROR_NOT_ENOUGH_MEMORY ||
                           error == ERROR_OUTOFMEMORY || error == ERROR_NO_SYSTEM_RESOURCES;
     return false;
   }
-  own.Hold();
+  state.Hold();
   return true;
 }
 
-TDirId TDirectory::Id() {
-  if (!id_known_ && own_ && own_->find != INVALID_HANDLE_VALUE) {
-    id_ = IdOfPath(own_->dir).value_or(TDirId{});
-    id_known_ = true;
-  }
-  return id_;
-}
+TDirId TDirectory::ReadId() const { return IdOfPath(state_->dir).value_or(TDirId{}); }
 
 bool TDirectory::Read(TNameBatch& batch) {
   batch.entries_.clear();
-  if (!own_ || own_->find == INVALID_HANDLE_VALUE) return false;
-  TOwn& own = *own_;
+  if (!IsOpen()) return false;
+  TState& state = *state_;
   char* const buffer = batch.buffer_.get();
   std::size_t used = 0;
   while (!at_end_) {
-    if (!own.held && !own.FindNext()) {
+    if (!state.held && !state.FindNext()) {
       at_end_ = true;
       break;
     }
-    const std::size_t exact_bytes = own.exact.size() * sizeof(wchar_t);
-    const std::size_t need = exact_bytes + sizeof(TRecord) + own.name.size() + 1;
+    const std::size_t exact_bytes = state.exact.size() * sizeof(wchar_t);
+    const std::size_t need = exact_bytes + sizeof(TRecord) + state.name.size() + 1;
     if (batch.capacity_ - used < need) break;
     char* out = buffer + used;
-    if (exact_bytes != 0) std::memcpy(out, own.exact.data(), exact_bytes);
+    if (exact_bytes != 0) std::memcpy(out, state.exact.data(), exact_bytes);
     out += exact_bytes;
-    own.record.exact_bytes = static_cast<std::uint32_t>(exact_bytes);
-    std::memcpy(out, &own.record, sizeof(TRecord));
+    state.record.exact_bytes = static_cast<std::uint32_t>(exact_bytes);
+    std::memcpy(out, &state.record, sizeof(TRecord));
     out += sizeof(TRecord);
-    if (!own.name.empty()) std::memcpy(out, own.name.data(), own.name.size());
-    out[own.name.size()] = '\0';
-    const TEntryKind kind = (own.record.attr & faDirectory) ? TEntryKind::kDirectory : TEntryKind::kFile;
-    batch.entries_.push_back({std::string_view(out, own.name.size()), kind});
+    if (!state.name.empty()) std::memcpy(out, state.name.data(), state.name.size());
+    out[state.name.size()] = '\0';
+    const TEntryKind kind = (state.record.attr & faDirectory) ? TEntryKind::kDirectory : TEntryKind::kFile;
+    batch.entries_.push_back({std::string_view(out, state.name.size()), kind});
     used += need;
-    own.held = false;
+    state.held = false;
   }
   return !batch.entries_.empty();
 }
@@ -309,9 +297,9 @@ bool TDirectory::Facts(const TDirEntry& entry, TWantedFacts /*wanted*/, TSearchR
 std::string TDirectory::ExactPath(const TDirEntry& entry) const {
   TRecord record;
   std::memcpy(&record, entry.Name.data() - sizeof(TRecord), sizeof(TRecord));
-  if (record.exact_bytes == 0 || !own_) return {};
+  if (record.exact_bytes == 0) return {};
   const char* const name = entry.Name.data() - sizeof(TRecord) - record.exact_bytes;
-  std::wstring path = own_->dir;
+  std::wstring path = state_->dir;
   const std::size_t at = path.size();
   path.resize(at + record.exact_bytes / sizeof(wchar_t));
   std::memcpy(path.data() + at, name, record.exact_bytes);
@@ -319,22 +307,11 @@ std::string TDirectory::ExactPath(const TDirEntry& entry) const {
   return std::string(reinterpret_cast<const char*>(path.data()), path.size() * sizeof(wchar_t));
 }
 
-bool TDirectory::Next(TSearchRec& rec) {
-  if (!own_ || own_->find == INVALID_HANDLE_VALUE) return false;
-  if (!batch_) batch_ = std::make_unique<TNameBatch>();
-  while (true) {
-    const std::span<const TDirEntry> entries = batch_->Entries();
-    if (next_ < entries.size()) return Facts(entries[next_++], TWantedFacts::kAll, rec);
-    next_ = 0;
-    if (!Read(*batch_)) return false;
-  }
-}
-
 // The directories above the one the system reached, up to its volume's root.
 std::vector<TDirId> TDirectory::Ancestors() {
   std::vector<TDirId> ids;
-  if (!own_ || own_->find == INVALID_HANDLE_VALUE) return ids;
-  std::wstring path = FinalPath(own_->dir);
+  if (!IsOpen()) return ids;
+  std::wstring path = FinalPath(state_->dir);
   while (true) {
     while (!path.empty() && path.back() == L'\\') path.pop_back();
     const std::size_t cut = path.rfind(L'\\');

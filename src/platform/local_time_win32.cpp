@@ -2,16 +2,10 @@
 
 #include <cstdint>
 
+#include "platform/file_time_win32.h"
 #include "platform/local_time.h"
 
 namespace kestrum::platform {
-namespace {
-
-std::int64_t Value(const FILETIME& t) {
-  return static_cast<std::int64_t>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
-}
-
-}  // namespace
 
 // FileTimeToLocalFileTime applies the zone's bias as it stands now, whatever
 // the time converted: the offset it gives for the present moment is the one
@@ -21,7 +15,7 @@ std::int64_t LocalUtcOffsetNow() {
   GetSystemTimeAsFileTime(&utc);
   FILETIME local{};
   if (!FileTimeToLocalFileTime(&utc, &local)) return 0;
-  return (Value(local) - Value(utc)) / 10000000;
+  return (FileTimeValue(local) - FileTimeValue(utc)) / 10000000;
 }
 
 }  // namespace kestrum::platform

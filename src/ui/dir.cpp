@@ -103,6 +103,10 @@ class TFlagSet {
 
 }  // namespace
 
+// The window is built at 192, 106, one pixel above the stored position's
+// default (TSavedSettings: 192, 107); both are the frame's outer corner.
+// FormCreate moves it to the stored position or that default, so 106 stays
+// only when loading fails at the first value. Both are kept as they are.
 TFormDir::TFormDir()
     : Window(ui::TWindowKind::Main, "FormDir", kCaption, {330, 280}, {192, 106}),
       BtnOutput(Window, "BtnOutput", T("出力"), Button(8, 248, 105)),

@@ -63,7 +63,9 @@ class TFormDir {
   ui::TCheckBox ChbSize;
   ui::TCheckBox ChbAttr;
   ui::TCheckBox ChbAll;
-  ui::TCheckBox ChbClass;  // never shown
+  // Never shown and changes no column; kept because the stored settings
+  // carry it (OutputDir) and ChbAll ticks it.
+  ui::TCheckBox ChbClass;
   ui::TCheckBox ChbAbs;
   ui::TEdit EditOutput;
   ui::TButton BtnRefOutputfile;

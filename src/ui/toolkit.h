@@ -62,6 +62,7 @@ class TControl {
   TRect Bounds() const;
   bool Visible() const;
   void SetVisible(bool visible);
+  // For tests: whether it is enabled.
   bool Enabled() const;
   // Whether the user can give it the focus (Tab, a click).
   bool TakesFocus() const;
@@ -76,7 +77,7 @@ class TControl {
   std::unique_ptr<TNative> native_;
 };
 
-// A check box; 17 pixels high.
+// A check box with its caption, in the bounds its caller gives.
 class TCheckBox : public TControl {
  public:
   TCheckBox(TContainer& parent, const char* name, const std::string& caption, TRect bounds, bool checked);
@@ -248,6 +249,7 @@ class TTimer {
   TTimer(const TTimer&) = delete;
   TTimer& operator=(const TTimer&) = delete;
   ~TTimer();
+  // For tests: the milliseconds given at construction.
   int Interval() const;
   // Arms it; false when the system has no timer to give.
   bool Start();

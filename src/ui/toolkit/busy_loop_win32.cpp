@@ -14,9 +14,6 @@ struct TBusyLoop::TImpl {
 
 namespace {
 
-constexpr const char* kLoopProp = "KestrumBusyLoop";
-constexpr const char* kProcProp = "KestrumBusyLoopProc";
-
 // The loop whose Run runs now; its tick is the one timer callback below.
 TBusyLoop* running = nullptr;
 UINT_PTR running_timer = 0;
@@ -42,24 +39,18 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
   }
 }
 
-// The window's procedure while the loop runs: a close request from outside
-// (WM_CLOSE, which the system's close command sends too) goes to the loop.
-LRESULT CALLBACK ClosingProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  const auto previous = reinterpret_cast<WNDPROC>(GetPropA(window, kProcProp));
-  if (message == WM_CLOSE) {
-    if (auto* loop = static_cast<TBusyLoop*>(GetPropA(window, kLoopProp)); loop != nullptr && loop->OnCloseRequest) {
-      Guarded(loop->OnCloseRequest);
-    }
-    return 0;
-  }
-  return CallWindowProcA(previous, window, message, wparam, lparam);
-}
-
-// For as long as it lives: the loop's filter, tick and window procedure in
-// place, and the previous ones back afterwards.
+// For as long as it lives: the loop's filter, tick and hook on the window in
+// place, and the previous filter and tick back afterwards.
 class TRunning {
  public:
   TRunning(TBusyLoop& loop, HWND window, int tick_ms) : window_(window), outer_(running), outer_timer_(running_timer) {
+    // First, since it alone may fail: a close request from outside (WM_CLOSE,
+    // which the system's close command sends too) goes to the loop.
+    win32::AddHook(window, HookId(), [&loop](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (message != WM_CLOSE) return std::nullopt;
+      if (loop.OnCloseRequest) Guarded(loop.OnCloseRequest);
+      return 0;
+    });
     outer_filter_ = win32::SetMessageFilter([&loop, window](const MSG& message) {
       if (!IsInput(message) || !InWindow(message.hwnd, window)) return false;
       if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE && loop.OnEscape) Guarded(loop.OnEscape);
@@ -67,16 +58,11 @@ class TRunning {
     });
     running = &loop;
     running_timer = SetTimer(nullptr, 0, static_cast<UINT>(tick_ms), Tick);
-    SetPropA(window, kLoopProp, &loop);
-    SetPropA(window, kProcProp, reinterpret_cast<HANDLE>(GetWindowLongPtrA(window, GWLP_WNDPROC)));
-    SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ClosingProc));
   }
   TRunning(const TRunning&) = delete;
   TRunning& operator=(const TRunning&) = delete;
   ~TRunning() {
-    SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(GetPropA(window_, kProcProp)));
-    RemovePropA(window_, kProcProp);
-    RemovePropA(window_, kLoopProp);
+    win32::RemoveHook(window_, HookId());
     if (running_timer != 0) KillTimer(nullptr, running_timer);
     running = outer_;
     running_timer = outer_timer_;
@@ -84,6 +70,9 @@ class TRunning {
   }
 
  private:
+  // One hook per loop, so that a loop nested in another on the same window has its own.
+  UINT_PTR HookId() const { return reinterpret_cast<UINT_PTR>(this); }
+
   HWND window_;
   TBusyLoop* outer_;
   UINT_PTR outer_timer_;

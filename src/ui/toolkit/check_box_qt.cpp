@@ -7,8 +7,9 @@
 namespace kestrum::ui {
 namespace {
 
-// The check boxes are 97 pixels wide: the toolkit's usual gap between box and
-// caption would cut the longest captions.
+// The toolkit's usual gap between box and caption would cut the longest
+// captions in the widths the windows give their boxes (97 pixels for most of
+// the main window's, 137 for ChbDirOn).
 class TCheckBoxStyle : public QProxyStyle {
  public:
   int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {

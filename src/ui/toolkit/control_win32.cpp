@@ -1,5 +1,9 @@
+#include <windows.h>
+#include <commctrl.h>
+
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include "ui/guard.h"
 #include "ui/toolkit/native_win32.h"
@@ -16,6 +20,22 @@ constexpr const char* kNameProp = "KestrumName";
 int NextChildId() {
   static int next = 100;
   return next++;
+}
+
+// The one subclass procedure: a window's hook, then its own procedure.
+LRESULT CALLBACK HookProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id, DWORD_PTR data) {
+  auto* const hook = reinterpret_cast<TMessageHook*>(data);
+  if (message == WM_NCDESTROY) {
+    RemoveWindowSubclass(window, HookProc, id);
+    delete hook;
+  } else {
+    try {
+      if (const std::optional<LRESULT> result = (*hook)(message, wparam, lparam)) return *result;
+    } catch (...) {
+      ShowFailure(std::current_exception());
+    }
+  }
+  return DefSubclassProc(window, message, wparam, lparam);
 }
 
 }  // namespace
@@ -66,6 +86,21 @@ bool DispatchCommand(WPARAM wparam, LPARAM lparam) {
   if (native == nullptr || !native->OnCommand) return false;
   Guarded([&] { native->OnCommand(HIWORD(wparam)); });
   return true;
+}
+
+void AddHook(HWND window, UINT_PTR id, TMessageHook hook) {
+  auto owned = std::make_unique<TMessageHook>(std::move(hook));
+  if (!SetWindowSubclass(window, HookProc, id, reinterpret_cast<DWORD_PTR>(owned.get()))) {
+    throw std::runtime_error("cannot hook the window " + NameOf(window));
+  }
+  owned.release();
+}
+
+void RemoveHook(HWND window, UINT_PTR id) {
+  DWORD_PTR data = 0;
+  if (!GetWindowSubclass(window, HookProc, id, &data)) return;
+  RemoveWindowSubclass(window, HookProc, id);
+  delete reinterpret_cast<TMessageHook*>(data);
 }
 
 }  // namespace win32

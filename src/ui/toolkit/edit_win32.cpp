@@ -5,29 +5,15 @@
 #include "ui/toolkit/native_win32.h"
 
 namespace kestrum::ui {
-namespace {
-
-// Turns a double-click with the left button into the box's handler; the box
-// goes on to select the word as usual.
-LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id, DWORD_PTR data) {
-  try {
-    if (message == WM_LBUTTONDBLCLK) {
-      auto* handler = reinterpret_cast<std::function<void()>*>(data);
-      if (*handler) Guarded(*handler);
-    } else if (message == WM_NCDESTROY) {
-      RemoveWindowSubclass(window, EditProc, id);
-    }
-  } catch (...) {
-    ShowFailure(std::current_exception());
-  }
-  return DefSubclassProc(window, message, wparam, lparam);
-}
-
-}  // namespace
 
 TEdit::TEdit(TContainer& parent, const char* name, const std::string& text, TRect bounds)
     : TControl(win32::CreateChild(parent, "EDIT", name, text, WS_TABSTOP | ES_AUTOHSCROLL, bounds, WS_EX_CLIENTEDGE)) {
-  SetWindowSubclass(native_->Handle, EditProc, 1, reinterpret_cast<DWORD_PTR>(&OnDblClick));
+  // A double-click with the left button runs the box's handler; the box goes
+  // on to select the word as usual.
+  win32::AddHook(native_->Handle, win32::kControlHook, [this](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_LBUTTONDBLCLK && OnDblClick) Guarded(OnDblClick);
+    return std::nullopt;
+  });
 }
 
 std::string TEdit::Text() const { return win32::WindowText(native_->Handle); }

@@ -36,7 +36,7 @@ TMenuBar::TMenuBar(TWindow& window, const char* /*name*/) : native_(std::make_un
   native_->Handle = window.Native().Handle;
   const TSize client = window.ClientSize();
   SetMenu(native_->Handle, CreateMenu());
-  win32::KeepClientSize(native_->Handle, client);
+  win32::FitClient(native_->Handle, client);
 }
 
 // The menu goes with its window.
@@ -58,7 +58,7 @@ TMenuCommand::TMenuCommand(TMenuBar& bar, const char* /*name*/, const std::strin
   }();
   AppendMenuA(GetMenu(impl_->window), MF_STRING, impl_->id, caption.c_str());
   DrawMenuBar(impl_->window);
-  win32::KeepClientSize(impl_->window, client);
+  win32::FitClient(impl_->window, client);
 }
 
 // The command goes with this object, so that it never runs a handler that is gone.

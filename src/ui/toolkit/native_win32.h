@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,18 @@ void ForgetName(HWND window);
 // Sends `child`'s parent the notification `code` (WM_COMMAND) from `child`,
 // as the control itself does when the user clicks it.
 void Notify(HWND child, WORD code);
+
+// What a hook does with one of its window's messages: a result, which ends
+// the message there, or nothing, which hands it on to the window's own
+// procedure (as does a failure, which goes to the error display).
+using TMessageHook = std::function<std::optional<LRESULT>(UINT message, WPARAM wparam, LPARAM lparam)>;
+// Shows `hook` the messages of `window` (one of this thread's) before the
+// window's own procedure, until the window is destroyed or RemoveHook is
+// called with the same `id`; a window's hooks have ids of their own.
+void AddHook(HWND window, UINT_PTR id, TMessageHook hook);
+void RemoveHook(HWND window, UINT_PTR id);
+// The id of a control's own hook.
+inline constexpr UINT_PTR kControlHook = 1;
 
 // WM_COMMAND from a child control or a menu to one of our windows: runs its
 // handler behind the guard; false when no handler of ours takes it.
@@ -100,7 +113,7 @@ class TDisabledWindows {
 HWND HiddenOwner();
 
 // Resizes the frame of `window` so that its client area below the menu bar has `client`'s size.
-void KeepClientSize(HWND window, TSize client);
+void FitClient(HWND window, TSize client);
 
 // Ends TApplication::Run with `status` when it runs; nothing otherwise.
 void EndLoop(int status);

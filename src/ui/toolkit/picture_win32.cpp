@@ -1,9 +1,7 @@
 #include <windows.h>
-#include <commctrl.h>
 #include <ole2.h>
 #include <olectl.h>
 
-#include "ui/guard.h"
 #include "ui/toolkit/native_win32.h"
 
 namespace kestrum::ui {
@@ -43,20 +41,6 @@ HBITMAP LoadPicture(const char* image) {
   return bitmap;
 }
 
-// The pointing hand over the picture, when asked for.
-LRESULT CALLBACK PictureProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id, DWORD_PTR data) {
-  try {
-    if (message == WM_SETCURSOR && reinterpret_cast<TNative*>(data)->PointingHand) {
-      SetCursor(LoadCursorA(nullptr, IDC_HAND));
-      return TRUE;
-    }
-    if (message == WM_NCDESTROY) RemoveWindowSubclass(window, PictureProc, id);
-  } catch (...) {
-    ShowFailure(std::current_exception());
-  }
-  return DefSubclassProc(window, message, wparam, lparam);
-}
-
 }  // namespace
 
 TPicture::TPicture(TContainer& parent, const char* name, const char* image, TRect bounds)
@@ -67,7 +51,13 @@ TPicture::TPicture(TContainer& parent, const char* name, const char* image, TRec
     // The control keeps its designed size, the picture centred in it.
     SetWindowPos(native_->Handle, nullptr, 0, 0, bounds.Width, bounds.Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  SetWindowSubclass(native_->Handle, PictureProc, 1, reinterpret_cast<DWORD_PTR>(native_.get()));
+  // The pointing hand over the picture, when asked for.
+  win32::AddHook(native_->Handle, win32::kControlHook,
+                 [native = native_.get()](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+                   if (message != WM_SETCURSOR || !native->PointingHand) return std::nullopt;
+                   SetCursor(LoadCursorA(nullptr, IDC_HAND));
+                   return TRUE;
+                 });
   native_->OnCommand = [this](WORD code) {
     if (code == STN_CLICKED && OnClick) OnClick();
   };

@@ -145,7 +145,14 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
   return DefWindowProcA(window, message, wparam, lparam);
 }
 
-// Resizes the frame so that the client area below the menu bar has `client`'s size.
+}  // namespace
+
+namespace win32 {
+
+TWindow* WindowOfHandle(HWND window) {
+  return window != nullptr ? static_cast<TWindow*>(GetPropA(window, kWindowProp)) : nullptr;
+}
+
 void FitClient(HWND window, TSize client) {
   RECT inside{};
   GetClientRect(window, &inside);
@@ -155,16 +162,6 @@ void FitClient(HWND window, TSize client) {
   const int height = outside.bottom - outside.top + client.Height - inside.bottom;
   SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
-
-}  // namespace
-
-namespace win32 {
-
-TWindow* WindowOfHandle(HWND window) {
-  return window != nullptr ? static_cast<TWindow*>(GetPropA(window, kWindowProp)) : nullptr;
-}
-
-void KeepClientSize(HWND window, TSize client) { FitClient(window, client); }
 
 }  // namespace win32
 
@@ -194,7 +191,7 @@ TWindow::TWindow(TWindowKind kind, const char* name, const std::string& caption,
   SetPropA(impl_->frame.Handle, kWindowProp, this);
   SetPropA(impl_->frame.Handle, kWindowStateProp, static_cast<TWindowState*>(impl_.get()));
   win32::SetName(impl_->frame.Handle, name);
-  FitClient(impl_->frame.Handle, client);
+  win32::FitClient(impl_->frame.Handle, client);
 }
 
 TWindow::~TWindow() {
