@@ -151,8 +151,15 @@ void SetMTime(const std::string& path, long long unix_seconds) {
   CloseHandle(file);
 }
 
+// The others before read-only: Wine keeps hidden and system in an extended
+// attribute of the file, which a user who is not root cannot write once the
+// file is read-only (and Wine then drops them without a failure).
 void SetAttributes(const std::string& path, std::uint32_t attributes) {
-  if (!SetFileAttributesA(path.c_str(), attributes)) ADD_FAILURE() << "cannot set attributes of " << path << LastError();
+  const DWORD others = attributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
+  if ((others != attributes && others != 0 && !SetFileAttributesA(path.c_str(), others)) ||
+      !SetFileAttributesA(path.c_str(), attributes)) {
+    ADD_FAILURE() << "cannot set attributes of " << path << LastError();
+  }
 }
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
