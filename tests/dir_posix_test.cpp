@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "form_dir_fixture.h"
 #include "test_support.h"
 #include "ui_driver.h"
 
@@ -19,22 +20,14 @@ using test::TModal;
 using test::TTempDir;
 using test::WhenModal;
 
-class FormDirPosixTest : public ::testing::Test {
+class FormDirPosixTest : public test::TFormDirFixture {
  protected:
   void SetUp() override {
-    form_ = std::make_unique<TFormDir>();
-    test::WriteFile(tree_ / "file.txt", "12345");
-    form_->EditDir.SetText(tree_.prefix());
-    form_->EditOutput.SetText(csv_);
+    TFormDirFixture::SetUp();
+    UseTree();
   }
 
   void Store(std::string_view text) const { test::StoreSettings(settings_.config(), text); }
-
-  test::TIsolatedSettings settings_;
-  std::unique_ptr<TFormDir> form_;
-  TTempDir tree_;
-  TTempDir out_;
-  const std::string csv_ = out_ / "list.csv";
 };
 
 TEST_F(FormDirPosixTest, FileSizeLimitShowsTheWriteErrorInTheBox) {

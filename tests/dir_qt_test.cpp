@@ -180,6 +180,8 @@ TEST_F(FormCreateTest, FailedLoadLeavesTheArgumentsUnapplied) {
     EXPECT_EQ(f().EditOutput.Text(), home_ + "/list.csv");
     EXPECT_FALSE(f().BatchMode());
     EXPECT_FALSE(f().Timer1.Active());
+    // Gone before its settings' folder: the toolkit's dialogs store their state there as they go.
+    form_.reset();
   }
 }
 

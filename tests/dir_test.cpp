@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "form_dir_fixture.h"
 #include "held_walk.h"
 #include "platform/directory.h"
 #include "platform/local_time.h"
@@ -27,20 +28,18 @@ using test::TModal;
 using test::TTempDir;
 using test::WhenModal;
 
-class FormDirTest : public ::testing::Test {
+class FormDirTest : public test::TFormDirFixture {
  protected:
   void SetUp() override {
-    form_ = std::make_unique<TFormDir>();
+    TFormDirFixture::SetUp();
     form_->Window.Show();
   }
 
   // Sets the two paths to a small tree and an output file of the test's own.
   void UseTree() {
-    test::WriteFile(tree_ / "file.txt", "12345");
+    TFormDirFixture::UseTree();
     test::MakeDir(tree_ / "sub");
     test::WriteFile(tree_ / "sub/inner", "");
-    form_->EditDir.SetText(tree_.prefix());
-    form_->EditOutput.SetText(csv_);
   }
 
   std::vector<std::string> OutputLines() const {
@@ -48,12 +47,6 @@ class FormDirTest : public ::testing::Test {
     std::sort(lines.begin(), lines.end());
     return lines;
   }
-
-  TIsolatedSettings settings_;
-  std::unique_ptr<TFormDir> form_;
-  TTempDir tree_;
-  TTempDir out_;
-  const std::string csv_ = out_ / "list.csv";
 };
 
 TEST_F(FormDirTest, LayoutOfTheWindow) {

@@ -1,5 +1,7 @@
 #include "directory_entries.h"
 
+#include <gtest/gtest.h>
+
 namespace kestrum::test {
 
 std::ostream& operator<<(std::ostream& os, const TFacts& f) {
@@ -19,6 +21,12 @@ std::set<std::string> Names(const std::string& prefix) {
   std::set<std::string> names;
   for (const auto& [name, facts] : Entries(prefix)) names.insert(name);
   return names;
+}
+
+platform::TDirId IdOf(const std::string& prefix) {
+  platform::TDirectory dir;
+  EXPECT_TRUE(dir.Open(prefix)) << prefix;
+  return dir.Id();
 }
 
 }  // namespace kestrum::test

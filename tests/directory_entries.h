@@ -27,6 +27,10 @@ std::map<std::string, TFacts> Entries(const std::string& prefix);
 // The names of those entries.
 std::set<std::string> Names(const std::string& prefix);
 
+// The identity of the directory at `prefix`, as a fresh open reads it; fails
+// the test when it cannot be opened.
+platform::TDirId IdOf(const std::string& prefix);
+
 // `unix_seconds` as the enumeration's file time.
 constexpr std::int64_t FileTime(long long unix_seconds) {
   return unix_seconds * 10000000 + platform::kUnixEpochFileTime;

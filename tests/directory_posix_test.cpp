@@ -33,6 +33,7 @@ namespace {
 
 using test::Entries;
 using test::FileTime;
+using test::IdOf;
 using test::kAllKinds;
 using test::Lines;
 using test::List;
@@ -112,28 +113,11 @@ TEST(Directory, PrefixSelectsWholeDirectoryOrNamesBeginningWithItsLastComponent)
   EXPECT_EQ(banana, std::set<std::string>{"banana"});
 }
 
-TEST(Directory, OpenFailsForWhatIsNoReadableDirectory) {
-  TTempDir tmp;
-  WriteFile(tmp / "file", "x");
-  TDirectory dir;
-  EXPECT_FALSE(dir.Open(tmp / "missing/"));
-  EXPECT_FALSE(dir.Open(tmp / "file/"));
-  TSearchRec rec;
-  EXPECT_FALSE(dir.Next(rec));
-}
-
-TEST(Directory, IdentityIsTheDirectorysWhateverThePath) {
+TEST(Directory, IdentityThroughALinkIsItsTargets) {
   TTempDir tmp;
   MakeDir(tmp / "real");
   MakeLink("real", tmp / "alias");
-  TDirectory a;
-  TDirectory b;
-  TDirectory c;
-  ASSERT_TRUE(a.Open(tmp / "real/"));
-  ASSERT_TRUE(b.Open(tmp / "alias/"));
-  ASSERT_TRUE(c.Open(tmp.prefix()));
-  EXPECT_EQ(a.Id(), b.Id());
-  EXPECT_FALSE(a.Id() == c.Id());
+  EXPECT_EQ(IdOf(tmp / "alias/"), IdOf(tmp / "real/"));
 }
 
 TEST(Directory, EntryThatVanishedBeforeItsFactsIsLeftOut) {
@@ -324,13 +308,6 @@ TEST(Directory, EntryThatVanishedIsKeptWhereNoFactsAreRead) {
   EXPECT_FALSE(dir.Facts(entries["link"], TWantedFacts::kKind, rec));
   EXPECT_FALSE(dir.Facts(entries["file"], TWantedFacts::kAll, rec));
   EXPECT_FALSE(dir.Facts(entries["dir"], TWantedFacts::kAll, rec));
-}
-
-// The identity of the directory at `prefix`, as a fresh open reads it.
-TDirId IdOf(const std::string& prefix) {
-  TDirectory dir;
-  EXPECT_TRUE(dir.Open(prefix)) << prefix;
-  return dir.Id();
 }
 
 TEST(Directory, DirectoryEntryTellsTheIdentityItLeadsTo) {

@@ -347,6 +347,7 @@ TEST_F(SettingsStoreTest, StoreThatCannotBeWrittenFailsAndKeepsItsFile) {
   const std::string before = "[Display]\nTop=5\n";
   Store(before);
   chmod(file_.c_str(), 0666);
+  chmod((*config_ / "Halvorwick").c_str(), 0555);
   EXPECT_EQ(test::RunUnprivileged(
                 [](const std::string&) {
                   return FailureOf([] { WriteSavedSettings(DefaultSettings()); }) == "キー Display の作成に失敗しました" ? 0 : 1;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,7 +49,7 @@ class StartupTest : public ::testing::Test {
                bool program_given = false) const {
     if (!program_given) args.insert(args.begin(), KESTRUM_BINARY);
     std::vector<std::string> env = {"TZ=UTC", "LC_ALL=C.UTF-8", "XDG_CONFIG_HOME=" + config_.prefix(),
-                                    "XDG_RUNTIME_DIR=" + config_.prefix()};
+                                    "XDG_RUNTIME_DIR=" + runtime_.prefix()};
     env.insert(env.end(), display.begin(), display.end());
     TRun run;
     run.status = RunProgram(args, env, run.out, run.err);
@@ -60,10 +61,14 @@ class StartupTest : public ::testing::Test {
   TTempDir tree_;
   TTempDir out_;
   TTempDir config_;
+  // The toolkit's runtime folder, which it takes only when none but its user
+  // may enter it (else it makes one in TMPDIR and leaves it there).
+  TTempDir runtime_;
   const std::string csv_ = out_ / "list.csv";
   const std::string settings_file_ = test::SettingsFile(config_);
 
   void SetUp() override {
+    chmod(runtime_.prefix().c_str(), 0700);
     WriteFile(tree_ / "file one.txt", "123");
     WriteFile(tree_ / ".hidden", "");
     MakeDir(tree_ / "sub");

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,7 +85,19 @@ TTempDir::TTempDir() {
   ADD_FAILURE() << "no temporary folder" << LastError();
 }
 
-TTempDir::~TTempDir() { RemoveTree(prefix_); }
+// Windows removes no folder that is the process's current directory, which
+// a file dialog makes of the folder it chose: the current directory leaves first.
+TTempDir::~TTempDir() {
+  char current[MAX_PATH + 1];
+  const DWORD n = GetCurrentDirectoryA(sizeof current, current);
+  if (n > 0 && n <= MAX_PATH) {
+    const std::string inside = std::string(current, n) + "\\";
+    if (_strnicmp(inside.c_str(), prefix_.c_str(), prefix_.size()) == 0) {
+      SetCurrentDirectoryA(prefix_.substr(0, prefix_.find_last_of('\\', prefix_.size() - 2) + 1).c_str());
+    }
+  }
+  RemoveTree(prefix_);
+}
 
 std::string TTempDir::operator/(std::string_view relative) const {
   std::string path = prefix_ + std::string(relative);
@@ -138,8 +151,15 @@ void SetMTime(const std::string& path, long long unix_seconds) {
   CloseHandle(file);
 }
 
+// The others before read-only: Wine keeps hidden and system in an extended
+// attribute of the file, which a user who is not root cannot write once the
+// file is read-only (and Wine then drops them without a failure).
 void SetAttributes(const std::string& path, std::uint32_t attributes) {
-  if (!SetFileAttributesA(path.c_str(), attributes)) ADD_FAILURE() << "cannot set attributes of " << path << LastError();
+  const DWORD others = attributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
+  if ((others != attributes && others != 0 && !SetFileAttributesA(path.c_str(), others)) ||
+      !SetFileAttributesA(path.c_str(), attributes)) {
+    ADD_FAILURE() << "cannot set attributes of " << path << LastError();
+  }
 }
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }

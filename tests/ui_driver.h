@@ -45,6 +45,11 @@ class TModal {
   virtual void Cancel() = 0;
 };
 
+// Calls `step` from the event loop every 10 ms until it returns true, 500
+// times at most; then a failure that says `missing`. Each toolkit's driver
+// has its own.
+void Poll(std::function<bool()> step, const char* missing);
+
 // Once a modal window is open (polled from the event loop, for up to five
 // seconds), calls `answer` with it; `answer` must close it. Arm before the
 // call that opens the window.

@@ -64,8 +64,8 @@ class TQtModal : public TModal {
   QWidget* modal_;
 };
 
-// Calls `step` from the event loop every 10 ms until it returns true, 500
-// times at most; then a failure that says `missing`.
+}  // namespace
+
 void Poll(std::function<bool()> step, const char* missing) {
   auto poll = std::make_shared<std::function<void(int)>>();
   *poll = [step = std::move(step), missing, poll](int tries_left) {
@@ -80,6 +80,8 @@ void Poll(std::function<bool()> step, const char* missing) {
   };
   QTimer::singleShot(0, [poll] { (*poll)(500); });
 }
+
+namespace {
 
 ui::TApplication* application = nullptr;
 
@@ -104,16 +106,6 @@ void WhenModal(std::function<void(TModal&)> answer) {
     TQtModal wrapped(modal);
     answer(wrapped);
   });
-}
-
-void When(std::function<bool()> condition, std::function<void()> action) {
-  Poll(
-      [condition = std::move(condition), action = std::move(action)] {
-        if (!condition()) return false;
-        action();
-        return true;
-      },
-      "the condition never held");
 }
 
 struct TModalWatch::TImpl {

@@ -153,8 +153,7 @@ HWND OpenModal() {
   return found;
 }
 
-// A step that a thread timer repeats every 10 ms until it returns true, 500
-// times at most; then a failure that says `missing`.
+// A step of Poll, which a thread timer repeats.
 struct TPoll {
   std::function<bool()> step;
   const char* missing = "";
@@ -187,11 +186,16 @@ void CALLBACK RunPoll(HWND, UINT, UINT_PTR id, DWORD) {
   }
 }
 
+}  // namespace
+
+// From a thread timer, which every modal loop (the system's too) dispatches.
 void Poll(std::function<bool()> step, const char* missing) {
   const UINT_PTR id = SetTimer(nullptr, 0, 10, RunPoll);
   ASSERT_NE(id, 0u);
   Polls()[id] = std::make_unique<TPoll>(TPoll{std::move(step), missing});
 }
+
+namespace {
 
 // Takes and handles messages until none from `first` to `last` for `window` waits any more.
 void HandlePosted(HWND window, UINT first, UINT last) {
@@ -219,16 +223,6 @@ void WhenModal(std::function<void(TModal&)> answer) {
         return true;
       },
       "no modal window opened");
-}
-
-void When(std::function<bool()> condition, std::function<void()> action) {
-  Poll(
-      [condition = std::move(condition), action = std::move(action)] {
-        if (!condition()) return false;
-        action();
-        return true;
-      },
-      "the condition never held");
 }
 
 struct TModalWatch::TImpl {

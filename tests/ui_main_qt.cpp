@@ -1,5 +1,7 @@
 // Entry of the window tests on Qt: the program's application object under the
 // offscreen platform, with the toolkit's own dialogs so that tests can answer them.
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include <QApplication>
@@ -8,9 +10,18 @@
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
+#include "test_support.h"
 #include "ui_driver.h"
 
 int main(int argc, char** argv) {
+  // Where the session names no runtime folder, the toolkit would make one in
+  // TMPDIR and leave it: the test program's own instead, removed as it exits
+  // (static: RunUntilTheProgramEnds ends with exit()).
+  if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+    static const kestrum::test::TTempDir runtime;
+    chmod(runtime.prefix().c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.prefix().c_str(), 1);
+  }
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QStandardPaths::setTestModeEnabled(true);
   QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);

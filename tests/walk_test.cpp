@@ -33,13 +33,16 @@ using test::TShape;
 using test::kOneThread;
 using test::SameBytesForEveryTuning;
 
+// No locked directories: whoever runs the tests reads the whole tree (a
+// user who cannot is DirectoryWalk's, as another user).
 TEST(Walk, EveryTuningGivesTheBytesOfOneThread) {
+  constexpr TShape kShape{.locked = false};
   for (const std::uint64_t seed : test::TreeSeeds()) {
     TTempDir tmp;
-    MakeRandomTree(tmp.prefix(), seed, TShape{});
+    MakeRandomTree(tmp.prefix(), seed, kShape);
     EXPECT_EQ(SameBytesForEveryTuning(tmp.prefix(), kJst), 0) << "seed " << seed;
-    // Root reads every directory: the large one's files are all there.
-    EXPECT_GT(Lines(WalkText({tmp.prefix(), "", kAllKinds, 0, true}, kOneThread, 0)).size(), TShape{}.large);
+    // The large directory's files are all there.
+    EXPECT_GT(Lines(WalkText({tmp.prefix(), "", kAllKinds, 0, true}, kOneThread, 0)).size(), kShape.large);
   }
 }
 
