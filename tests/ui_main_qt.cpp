@@ -22,6 +22,10 @@ int main(int argc, char** argv) {
     chmod(runtime.prefix().c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", runtime.prefix().c_str(), 1);
   }
+  // The toolkit's own dialogs keep their state in a settings file: the test
+  // program's own until a test names another, never the user's home.
+  static const kestrum::test::TTempDir settings;
+  kestrum::test::UseSettingsFolder(settings);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QStandardPaths::setTestModeEnabled(true);
   QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
