@@ -143,9 +143,12 @@ bool FillsEveryRead(const struct statfs& fs) {
 
 }  // namespace
 
-// The open directory, what its names must begin with, and what the reads saw.
+// The open directory, its path and what its names must begin with (both
+// kept, so that opening one directory after another reuses their buffers),
+// and what the reads saw.
 struct TDirectory::TState {
   int fd = -1;
+  std::string path;
   std::string name_filter;
   std::optional<TDirId> expected;
   bool dot_seen = false;
@@ -194,7 +197,8 @@ bool TDirectory::Open(std::string_view prefix, std::optional<TDirId> expected, s
   id_known_ = false;
   state.dot_seen = false;
   state.expected = expected;
-  state.fd = OpenDirectory(std::string(dir.empty() ? std::string_view(".") : dir));
+  state.path.assign(dir.empty() ? std::string_view(".") : dir);
+  state.fd = OpenDirectory(state.path);
   short_of_resources_ = state.fd < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOMEM);
   return state.fd >= 0;
 }
