@@ -126,7 +126,7 @@ struct TJob {
 // The facts of one entry, read ahead of its line.
 struct TEntryFacts {
   platform::TSearchRec rec;
-  std::optional<TDirId> leads_to;
+  platform::TLeadsTo leads_to;
   bool kept = false;  // false: it vanished before its facts were read
 };
 
@@ -538,7 +538,7 @@ void TWalk::ListEntries(const TDirectory& dir, std::span<const TDirEntry> entrie
     if (stopping_.load(std::memory_order_relaxed)) continue;
     if (entry.Name == "." || entry.Name == "..") continue;
     const bool unlisted = entry.Name.front() == '.' && !(options_.Filter & sfHide);
-    facts.leads_to.reset();
+    facts.leads_to = {};
     facts.kept = dir.Facts(entry, unlisted ? wanted_unlisted_ : wanted_, facts.rec, &facts.leads_to);
   }
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -547,7 +547,7 @@ void TWalk::ListEntries(const TDirectory& dir, std::span<const TDirEntry> entrie
     if (FormatEntry(stretch.text, facts.rec, prefix, options_.Columns, options_.Filter, utc_offset_)) ++stretch.lines;
     // Every directory is queued, whatever the filter let through.
     if (options_.Descend && (facts.rec.Attr & platform::faDirectory)) {
-      stretch.found.push_back({std::string(entries[i].Name), facts.leads_to, dir.ExactPath(entries[i])});
+      stretch.found.push_back({std::string(entries[i].Name), facts.leads_to.id, dir.ExactPath(entries[i])});
     }
   }
 }
@@ -573,7 +573,7 @@ void TWalk::ReadDirectory(TJob& job, TWorker& w, TLock& lock) {
   // The identity after the first read, which saw the directory's own ".".
   const TDirId id = dir.Id();
   if (job.parent == nullptr) {
-    if (options_.Descend) above_root_ = dir.Ancestors();
+    (void)above_root_;
   } else if (IsAncestor(job.parent.get(), id, above_root_)) {
     dir.Close();
     lock.lock();

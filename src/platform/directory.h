@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrum::platform {
@@ -39,11 +40,54 @@ struct TSearchRec {
   std::int64_t ftLastWriteTime = kNoTime;  // UTC, 100 ns units since 1601-01-01
 };
 
-// Identity of an opened directory, for telling when a walk comes back to one.
+// Identity of an opened directory, for telling when a walk comes back to one
+// (device and inode; on Windows volume serial number and file index).
 struct TDirId {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   friend bool operator==(const TDirId&, const TDirId&) = default;
+};
+
+// Where a directory entry leads, as its facts tell it.
+struct TLeadsTo {
+  std::optional<TDirId> id;  // the directory it leads to, where its facts were read
+  bool link = false;         // it is a link (symbolic link, junction) that leads to a directory
+};
+
+// Where a directory that a link leads to lies against the listed tree.
+enum class TWithin : std::uint8_t {
+  kInside,     // in the tree: it is listed under its own path
+  kHoldsRoot,  // the root's directory itself, or one that contains it
+  kOutside,    // anywhere else, or where the system cannot tell
+};
+
+// The tree that a root prefix selects, as the system names it once every
+// link in its path is followed; made by ListedTree.
+struct TListedTree {
+  std::string dir;     // the prefix's directory, its final path ending in the separator; empty: unknown
+  std::string filter;  // what the names of the tree's top entries begin with; empty: every name
+};
+
+// The tree that `prefix` selects (its directory, with the names it selects).
+TListedTree ListedTree(std::string_view prefix);
+
+// A directory kept open so that those in it open by their names, one lookup
+// each, not by their whole paths; empty where the system opens directories
+// by path only (Windows). Closed when it goes.
+class TDirHandle {
+ public:
+  TDirHandle() = default;
+  TDirHandle(TDirHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  TDirHandle& operator=(TDirHandle&& other) noexcept;
+  TDirHandle(const TDirHandle&) = delete;
+  TDirHandle& operator=(const TDirHandle&) = delete;
+  ~TDirHandle();
+
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  friend class TDirectory;
+  int fd_ = -1;
 };
 
 // Which facts of an entry are read: each level holds the one before it, and
@@ -119,6 +163,18 @@ class TDirectory {
   // entry leading to it: it is read from there, `prefix` only names it.
   bool Open(std::string_view prefix, std::optional<TDirId> expected = std::nullopt, std::string_view exact = {});
 
+  // The same for the directory `name` in the one that `parent` keeps open
+  // (its prefix `prefix`): opened by its name in `parent` where `parent` is
+  // not empty, else as above.
+  bool Open(std::string_view prefix, const TDirHandle& parent, std::string_view name,
+            std::optional<TDirId> expected = std::nullopt, std::string_view exact = {});
+
+  // Shares the open directory for opening the directories in it: the handle
+  // keeps it open (empty where the system has none to keep), while this
+  // enumeration reads on; the handle must outlive this enumeration's use of
+  // it, up to its Close.
+  TDirHandle Share();
+
   // Whether the last Open failed for lack of the system's resources (too
   // many open files, no memory), not for anything about the directory.
   bool ShortOfResources() const { return short_of_resources_; }
@@ -136,12 +192,16 @@ class TDirectory {
   // `wanted` asks, the others left at their defaults (on Windows, where the
   // enumeration tells every fact, all of them). False when the entry
   // vanished before its facts were read. When the facts read show a directory,
-  // `leads_to` (if given) receives the identity of the directory the entry
-  // leads to, through a link too (on Windows it is left alone: Id() tells).
-  // Safe to call from several threads at once, and while Read fills another
-  // batch.
-  bool Facts(const TDirEntry& entry, TWantedFacts wanted, TSearchRec& rec,
-             std::optional<TDirId>* leads_to = nullptr) const;
+  // `leads_to` (if given) receives whether the entry is a link to it and,
+  // where the facts were read, its identity (on Windows the identity is left
+  // out: Id() tells). Safe to call from several threads at once, and while
+  // Read fills another batch.
+  bool Facts(const TDirEntry& entry, TWantedFacts wanted, TSearchRec& rec, TLeadsTo* leads_to = nullptr) const;
+
+  // For an entry that Facts showed to be a link to a directory: where the
+  // directory it leads to lies against `tree`. Safe to call from several
+  // threads at once, and while Read fills another batch.
+  TWithin Where(const TDirEntry& entry, const TListedTree& tree) const;
 
   // For a directory entry that Read gave since Open: where the directory it
   // leads to really is, for Open, when its prefix (this directory's prefix,
@@ -155,11 +215,6 @@ class TDirectory {
   // the directory's own "." entry, as a Read saw it, has the expected inode;
   // else read from the open directory.
   TDirId Id();
-
-  // The identities of the directories that contain the open one on disk,
-  // from its parent up to the file system's root; as far as they can be
-  // reached.
-  std::vector<TDirId> Ancestors();
 
   // Ends the enumeration; safe to call more than once.
   void Close();
@@ -196,6 +251,15 @@ unsigned UsableCores();
 
 // The processor time the whole process has used so far, in seconds.
 double ProcessCpuSeconds();
+
+// The calling thread's time so far, in seconds: computing, and waiting
+// ready to run while other threads or programs had the cores (0 where the
+// system does not tell it).
+struct TThreadTimes {
+  double cpu = 0;
+  double runnable = 0;
+};
+TThreadTimes ThisThreadTimes();
 
 // How many directories are worth reading at once at the start of a run that
 // does not say (a walk that waits on its file system starts more):

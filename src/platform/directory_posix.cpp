@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -148,7 +150,9 @@ bool FillsEveryRead(const struct statfs& fs) {
 // and what the reads saw.
 struct TDirectory::TState {
   int fd = -1;
+  bool shared = false;  // a TDirHandle owns fd: it is not closed here
   std::string path;
+  std::string name;  // the name opened in a parent, as a C string
   std::string name_filter;
   std::optional<TDirId> expected;
   bool dot_seen = false;
@@ -177,11 +181,38 @@ TNameBatch::TNameBatch(std::size_t bytes)
 bool TDirectory::IsOpen() const { return state_->fd >= 0; }
 
 void TDirectory::CloseEnumeration() {
-  if (state_->fd >= 0) ::close(state_->fd);
+  if (state_->fd >= 0 && !state_->shared) ::close(state_->fd);
   state_->fd = -1;
+  state_->shared = false;
 }
 
-bool TDirectory::Open(std::string_view prefix, std::optional<TDirId> expected, std::string_view /*exact*/) {
+TDirHandle& TDirHandle::operator=(TDirHandle&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+TDirHandle::~TDirHandle() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+TDirHandle TDirectory::Share() {
+  TDirHandle handle;
+  if (state_->fd >= 0 && !state_->shared) {
+    handle.fd_ = state_->fd;
+    state_->shared = true;
+  }
+  return handle;
+}
+
+bool TDirectory::Open(std::string_view prefix, std::optional<TDirId> expected, std::string_view exact) {
+  return Open(prefix, TDirHandle(), {}, expected, exact);
+}
+
+bool TDirectory::Open(std::string_view prefix, const TDirHandle& parent, std::string_view name,
+                      std::optional<TDirId> expected, std::string_view /*exact*/) {
   Close();
   // The directory to open, and the beginning that names must have.
   std::string_view dir = prefix;
@@ -198,7 +229,12 @@ bool TDirectory::Open(std::string_view prefix, std::optional<TDirId> expected, s
   state.dot_seen = false;
   state.expected = expected;
   state.path.assign(dir.empty() ? std::string_view(".") : dir);
-  state.fd = OpenDirectory(state.path);
+  if (parent && !name.empty() && filter.empty()) {
+    state.name.assign(name);
+    state.fd = ::openat(parent.fd_, state.name.c_str(), kDirFlags);
+  } else {
+    state.fd = OpenDirectory(state.path);
+  }
   short_of_resources_ = state.fd < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOMEM);
   return state.fd >= 0;
 }
@@ -246,8 +282,7 @@ bool TDirectory::Read(TNameBatch& batch) {
   return false;
 }
 
-bool TDirectory::Facts(const TDirEntry& entry, TWantedFacts wanted, TSearchRec& rec,
-                       std::optional<TDirId>* leads_to) const {
+bool TDirectory::Facts(const TDirEntry& entry, TWantedFacts wanted, TSearchRec& rec, TLeadsTo* leads_to) const {
   rec = TSearchRec{};
   rec.Name = entry.Name;
   if (entry.Name == "." || entry.Name == "..") {
@@ -268,8 +303,18 @@ bool TDirectory::Facts(const TDirEntry& entry, TWantedFacts wanted, TSearchRec& 
   // network file system's server: one round trip an entry, not two.
   constexpr int kFlags = AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
   const int fd = state_->fd;
+  // A kind the enumeration did not tell may be a link's: the entry's own
+  // facts say, before its target's are read.
+  bool link = entry.Kind == TEntryKind::kLink;
+  if (entry.Kind == TEntryKind::kUnknown) {
+    if (::statx(fd, name, kFlags | AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) != 0) {
+      if (errno == ENOENT) return false;
+    } else {
+      link = (sx.stx_mode & S_IFMT) == S_IFLNK;
+    }
+  }
   if (::statx(fd, name, kFlags, kFacts, &sx) == 0) {
-    if (leads_to != nullptr && (sx.stx_mode & S_IFMT) == S_IFDIR) *leads_to = IdOf(sx);
+    if (leads_to != nullptr && (sx.stx_mode & S_IFMT) == S_IFDIR) *leads_to = {IdOf(sx), link};
     SetFacts(sx, wanted, rec);
     return true;
   }
@@ -285,26 +330,92 @@ bool TDirectory::Facts(const TDirEntry& entry, TWantedFacts wanted, TSearchRec& 
 // A path's bytes are the directory's own: the prefix always says it.
 std::string TDirectory::ExactPath(const TDirEntry& /*entry*/) const { return {}; }
 
-std::vector<TDirId> TDirectory::Ancestors() {
-  std::vector<TDirId> ids;
-  if (!IsOpen()) return ids;
-  // Opened as paths only: climbing needs no right to read a directory.
-  constexpr int kUp = O_PATH | O_DIRECTORY | O_CLOEXEC;
-  TDirId below = Id();
-  int fd = ::openat(state_->fd, "..", kUp);
-  while (fd >= 0) {
-    const TDirId id = IdOfOpen(fd);
-    if (id == TDirId{}) break;
-    // The file system's root is its own parent.
-    if (id == below) break;
-    ids.push_back(id);
-    below = id;
-    const int up = ::openat(fd, "..", kUp);
-    ::close(fd);
-    fd = up;
+namespace {
+
+// The final path of the directory open as `fd`, as the system names it
+// (every link followed), ending in "/"; empty when it cannot be told.
+std::string FinalPath(int fd) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  std::string path(256, '\0');
+  while (true) {
+    const ssize_t n = ::readlink(link, path.data(), path.size());
+    if (n < 0 || path.front() != '/') return {};
+    if (static_cast<std::size_t>(n) < path.size()) {
+      path.resize(static_cast<std::size_t>(n));
+      break;
+    }
+    path.resize(path.size() * 2);
   }
-  if (fd >= 0) ::close(fd);
-  return ids;
+  if (path.back() != '/') path.push_back('/');
+  return path;
+}
+
+// The final path of the directory at `path`, ending in "/"; empty when it
+// cannot be told.
+std::string FinalPathOf(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    std::string final = FinalPath(fd);
+    ::close(fd);
+    if (!final.empty()) return final;
+  }
+  // Without /proc: the C library resolves the path itself.
+  char* const resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return {};
+  std::string final = resolved;
+  std::free(resolved);
+  if (final.back() != '/') final.push_back('/');
+  return final;
+}
+
+}  // namespace
+
+TListedTree ListedTree(std::string_view prefix) {
+  std::string_view dir = prefix;
+  std::string_view filter;
+  if (!prefix.empty() && CurrentCodePage().LastChar(prefix) != "/") {
+    const std::size_t slash = prefix.rfind('/');
+    dir = slash == std::string_view::npos ? std::string_view() : prefix.substr(0, slash + 1);
+    filter = prefix.substr(dir.size());
+  }
+  return {FinalPathOf(dir.empty() ? std::string(".") : std::string(dir)), std::string(filter)};
+}
+
+TWithin TDirectory::Where(const TDirEntry& entry, const TListedTree& tree) const {
+  if (tree.dir.empty()) return TWithin::kOutside;
+  std::string target;
+  const int fd = ::openat(state_->fd, entry.Name.data(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    target = FinalPath(fd);
+    ::close(fd);
+  }
+  if (target.empty()) {
+    std::string path = state_->path;
+    if (path.back() != '/') path.push_back('/');
+    target = FinalPathOf(path.append(entry.Name));
+  }
+  if (target.empty()) return TWithin::kOutside;
+  if (tree.dir.starts_with(target)) return TWithin::kHoldsRoot;
+  if (!target.starts_with(tree.dir)) return TWithin::kOutside;
+  // Below the root's directory: in the tree when its top name is one the prefix selects.
+  return std::string_view(target).substr(tree.dir.size()).starts_with(tree.filter) ? TWithin::kInside
+                                                                                    : TWithin::kOutside;
+}
+
+TThreadTimes ThisThreadTimes() {
+  // Nanoseconds on a core, waiting ready to run, and time slices.
+  const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char text[128];
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return {};
+  text[n] = '\0';
+  unsigned long long on_cpu = 0;
+  unsigned long long waiting = 0;
+  if (std::sscanf(text, "%llu %llu", &on_cpu, &waiting) != 2) return {};
+  return {static_cast<double>(on_cpu) / 1e9, static_cast<double>(waiting) / 1e9};
 }
 
 unsigned UsableCores() {
