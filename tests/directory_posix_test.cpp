@@ -310,7 +310,7 @@ TEST(Directory, EntryThatVanishedIsKeptWhereNoFactsAreRead) {
   EXPECT_FALSE(dir.Facts(entries["dir"], TWantedFacts::kAll, rec));
 }
 
-TEST(Directory, DirectoryEntryTellsTheIdentityItLeadsTo) {
+TEST(Directory, DirectoryEntryTellsTheIdentityItLeadsToAndWhetherItIsALink) {
   TTempDir tmp;
   MakeDir(tmp / "real");
   MakeLink("real", tmp / "alias");
@@ -321,31 +321,34 @@ TEST(Directory, DirectoryEntryTellsTheIdentityItLeadsTo) {
   ASSERT_TRUE(dir.Open(tmp.prefix()));
   TNameBatch batch;
   ASSERT_TRUE(dir.Read(batch));
+  using TLeads = std::pair<std::optional<TDirId>, bool>;
   const auto leads = [&](TWantedFacts wanted) {
-    std::map<std::string, std::optional<TDirId>> to;
+    std::map<std::string, TLeads> to;
     for (const TDirEntry& entry : batch.Entries()) {
       if (entry.Name == "." || entry.Name == "..") continue;
       TSearchRec rec;
-      EXPECT_TRUE(dir.Facts(entry, wanted, rec, &to[std::string(entry.Name)])) << entry.Name;
+      TLeadsTo where;
+      EXPECT_TRUE(dir.Facts(entry, wanted, rec, &where)) << entry.Name;
+      to[std::string(entry.Name)] = {where.id, where.link};
     }
     return to;
   };
   const TDirId real = IdOf(tmp / "real/");
   const TDirId slash = IdOf("/");
-  EXPECT_EQ(leads(TWantedFacts::kAll), (std::map<std::string, std::optional<TDirId>>{
-                                           {"real", real},
-                                           {"alias", real},
-                                           {"slash", slash},
-                                           {"file", std::nullopt},
-                                           {"dangling", std::nullopt},
+  EXPECT_EQ(leads(TWantedFacts::kAll), (std::map<std::string, TLeads>{
+                                           {"real", {real, false}},
+                                           {"alias", {real, true}},
+                                           {"slash", {slash, true}},
+                                           {"file", {std::nullopt, false}},
+                                           {"dangling", {std::nullopt, false}},
                                        }));
   // Where the enumeration tells the kind, no facts are read: no identity.
-  EXPECT_EQ(leads(TWantedFacts::kKind), (std::map<std::string, std::optional<TDirId>>{
-                                            {"real", std::nullopt},
-                                            {"alias", real},
-                                            {"slash", slash},
-                                            {"file", std::nullopt},
-                                            {"dangling", std::nullopt},
+  EXPECT_EQ(leads(TWantedFacts::kKind), (std::map<std::string, TLeads>{
+                                            {"real", {std::nullopt, false}},
+                                            {"alias", {real, true}},
+                                            {"slash", {slash, true}},
+                                            {"file", {std::nullopt, false}},
+                                            {"dangling", {std::nullopt, false}},
                                         }));
 }
 
