@@ -170,9 +170,10 @@ class TDirectory {
             std::optional<TDirId> expected = std::nullopt, std::string_view exact = {});
 
   // Shares the open directory for opening the directories in it: the handle
-  // keeps it open (empty where the system has none to keep), while this
-  // enumeration reads on; the handle must outlive this enumeration's use of
-  // it, up to its Close.
+  // keeps it open while this enumeration reads on, and must outlive this
+  // enumeration's use of it, up to its Close. Empty where the system has none
+  // to keep, or where the prefix selects names in its directory by their
+  // beginning (the prefixes of those found there do not name them there).
   TDirHandle Share();
 
   // Whether the last Open failed for lack of the system's resources (too

@@ -198,9 +198,11 @@ TDirHandle::~TDirHandle() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+// A directory read for the names a prefix selects shares nothing: the
+// prefixes of those found in it do not name them in it.
 TDirHandle TDirectory::Share() {
   TDirHandle handle;
-  if (state_->fd >= 0 && !state_->shared) {
+  if (state_->fd >= 0 && !state_->shared && state_->name_filter.empty()) {
     handle.fd_ = state_->fd;
     state_->shared = true;
   }
