@@ -23,26 +23,43 @@ extern char** environ;
 namespace kestrum::test {
 namespace {
 
-// Removes everything below the open directory `fd`, then closes it.
-void RemoveBelow(int fd) {
-  DIR* dir = fdopendir(fd);
-  if (dir == nullptr) {
-    close(fd);
-    return;
-  }
+// The names in the open directory `fd` but "." and "..", read from its start.
+std::vector<std::string> NamesIn(int fd) {
   std::vector<std::string> names;
+  DIR* dir = fdopendir(dup(fd));
+  if (dir == nullptr) return names;
+  rewinddir(dir);
   while (const dirent* e = readdir(dir)) {
     const std::string name = e->d_name;
     if (name != "." && name != "..") names.push_back(name);
   }
-  for (const std::string& name : names) {
-    if (unlinkat(fd, name.c_str(), 0) == 0) continue;
-    fchmodat(fd, name.c_str(), 0700, 0);
-    const int child = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (child >= 0) RemoveBelow(child);
-    unlinkat(fd, name.c_str(), AT_REMOVEDIR);
-  }
   closedir(dir);
+  return names;
+}
+
+// Removes everything below the open directory `fd`, then closes it. The
+// directories in a directory below are moved up into `fd` before it goes, so
+// that a tree of any depth takes two descriptors and no deep stack.
+void RemoveBelow(int fd) {
+  unsigned moved = 0;
+  for (bool again = true; again;) {
+    again = false;
+    for (const std::string& name : NamesIn(fd)) {
+      if (unlinkat(fd, name.c_str(), 0) == 0) continue;
+      fchmodat(fd, name.c_str(), 0700, 0);
+      const int child = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child < 0) continue;
+      for (const std::string& inner : NamesIn(child)) {
+        if (unlinkat(child, inner.c_str(), 0) == 0) continue;
+        const std::string up = ".removed-" + std::to_string(moved++);
+        // Another round takes what moved up; nothing that stays is tried again.
+        if (renameat(child, inner.c_str(), fd, up.c_str()) == 0) again = true;
+      }
+      close(child);
+      unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+    }
+  }
+  close(fd);
 }
 
 std::string Drain(int fd) {

@@ -47,8 +47,8 @@ char* CopyDoublingQuotes(char* out, std::string_view s) {
 }
 
 // The name field: `head` and `tail` run together, quoted as one field.
-char* WriteName(char* out, std::string_view head, std::string_view tail) {
-  if (!NeedsQuotes(head) && !NeedsQuotes(tail)) {
+char* WriteName(char* out, std::string_view head, bool head_needs_quotes, std::string_view tail) {
+  if (!head_needs_quotes && !NeedsQuotes(tail)) {
     return Copy(Copy(out, head), tail);
   }
   *out++ = '"';
@@ -123,7 +123,16 @@ constexpr std::size_t kMaxAttr = 31;
 
 }  // namespace
 
+TLinePrefix::TLinePrefix(std::string_view prefix) : text(prefix), needs_quotes(NeedsQuotes(prefix)) {}
+
 bool FormatEntry(TOutputText& lines, const platform::TSearchRec& rec, std::string_view prefix,
+                 TOutputColumns columns, TSearchFilter filter, std::int64_t utc_offset) {
+  // Only a full path looks at the prefix.
+  return FormatEntry(lines, rec, (columns & ocAbs) ? TLinePrefix(prefix) : TLinePrefix({}), columns, filter,
+                     utc_offset);
+}
+
+bool FormatEntry(TOutputText& lines, const platform::TSearchRec& rec, const TLinePrefix& prefix,
                  TOutputColumns columns, TSearchFilter filter, std::int64_t utc_offset) {
   if (rec.Name == "." || rec.Name == "..") return false;
   const std::uint32_t attr = rec.Attr;
@@ -132,9 +141,9 @@ bool FormatEntry(TOutputText& lines, const platform::TSearchRec& rec, std::strin
   if ((attr & faDirectory) && !(filter & sfDir)) return false;
   if ((attr & faReadOnly) && !(filter & sfReadOnly)) return false;
 
-  const std::string_view head = (columns & ocAbs) ? prefix : std::string_view();
+  const std::string_view head = (columns & ocAbs) ? prefix.text : std::string_view();
   char* const start = lines.Reserve(2 * (head.size() + rec.Name.size()) + 2 + 3 + kMaxTime + kMaxSize + kMaxAttr + 2);
-  char* out = WriteName(start, head, rec.Name);
+  char* out = WriteName(start, head, (columns & ocAbs) && prefix.needs_quotes, rec.Name);
   if (columns & ocTime) {
     *out++ = ',';
     out = WriteTime(out, rec.ftLastWriteTime, utc_offset);

@@ -21,4 +21,17 @@ namespace kestrum {
 bool FormatEntry(TOutputText& lines, const platform::TSearchRec& rec, std::string_view prefix,
                  TOutputColumns columns, TSearchFilter filter, std::int64_t utc_offset);
 
+// A prefix looked at once for every entry of its directory: whether it holds
+// a character that makes a field with it quoted. A deep directory's prefix is
+// long, and each of its lines would scan it again.
+struct TLinePrefix {
+  explicit TLinePrefix(std::string_view prefix);
+  std::string_view text;
+  bool needs_quotes;
+};
+
+// The same for an entry of the directory of `prefix`.
+bool FormatEntry(TOutputText& lines, const platform::TSearchRec& rec, const TLinePrefix& prefix,
+                 TOutputColumns columns, TSearchFilter filter, std::int64_t utc_offset);
+
 }  // namespace kestrum

@@ -2,12 +2,17 @@
 
 #include <utility>
 
+#include "listing/spin.h"
+
 namespace kestrum {
+
+THandOver::THandOver(std::size_t held_limit) : held_limit_(held_limit), spin_(platform::UsableCores() > 1) {}
 
 void THandOver::Push(TReadEvent event) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     events_.push_back(std::move(event));
+    has_events_.store(true, std::memory_order_relaxed);
   }
   writer_wake_.notify_one();
 }
@@ -29,8 +34,10 @@ bool THandOver::WaitForRoom(const TReadJob& job) {
 }
 
 void THandOver::Take(std::vector<TReadEvent>& events, std::chrono::milliseconds wait) {
+  if (spin_) SpinUntil([&] { return has_events_.load(std::memory_order_relaxed); });
   std::unique_lock<std::mutex> lock(mutex_);
   if (events_.empty()) writer_wake_.wait_for(lock, wait, [&] { return !events_.empty(); });
+  has_events_.store(false, std::memory_order_relaxed);
   if (events.empty()) {
     events.swap(events_);
   } else {

@@ -31,7 +31,7 @@ class THandOver {
  public:
   // Lines held beyond `held_limit` bytes hold back every directory but the
   // front of the listing.
-  explicit THandOver(std::size_t held_limit) : held_limit_(held_limit) {}
+  explicit THandOver(std::size_t held_limit);
 
   // For the readers: stretch `index` of `job` (its memory now counts as
   // held), the end of `job`'s read after `stretches` stretches, a failure.
@@ -61,6 +61,9 @@ class THandOver {
   void Push(TReadEvent event);
 
   const std::size_t held_limit_;
+  // Whether the writer spins a little before it sleeps (more than one core).
+  const bool spin_;
+  std::atomic<bool> has_events_{false};
   std::atomic<std::size_t> held_{0};
   std::atomic<bool> stopped_{false};
   std::mutex mutex_;

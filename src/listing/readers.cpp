@@ -8,6 +8,7 @@
 
 #include "listing/errors.h"
 #include "listing/format_entry.h"
+#include "listing/spin.h"
 
 namespace kestrum {
 namespace {
@@ -100,7 +101,8 @@ TReaders::TReaders(const TListingOptions& options, const TListingTuning& tuning,
       max_threads_(std::max(tuning.MaxThreads != 0 ? tuning.MaxThreads : kMaxReadingThreads, start_threads_)),
       cores_(platform::UsableCores()),
       read_bytes_(tuning.ReadBytes),
-      chunk_entries_(std::max<std::size_t>(tuning.ChunkEntries, 1)) {
+      chunk_entries_(std::max<std::size_t>(tuning.ChunkEntries, 1)),
+      spin_(cores_ > 1) {
   // What FormatEntry looks at: the columns, and the kinds the filter keeps out.
   constexpr TSearchFilter kKindsOfFacts = sfSystem | sfDir | sfReadOnly;
   const TSearchFilter left_out = static_cast<TSearchFilter>(~options.Filter & kKindsOfFacts);
@@ -175,6 +177,7 @@ void TReaders::Read(TReadJob& job) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     jobs_.push_back(&job);
+    work_.store(jobs_.size() + chunks_.size(), std::memory_order_relaxed);
   }
   wake_.notify_one();
 }
@@ -192,6 +195,7 @@ void TReaders::Stop() {
     for (const TChunk& c : chunks_) --c.reader->open[c.batch];
     chunks_.clear();
     jobs_.clear();
+    work_.store(0, std::memory_order_relaxed);
   }
   wake_.notify_all();
 }
@@ -227,10 +231,11 @@ void TReaders::Run(TWorker& w) {
     while (true) {
       std::optional<TChunk> chunk;
       TReadJob* job = nullptr;
+      const TClock::time_point waited_from = TClock::now();
+      if (spin_) SpinUntil([&] { return work_.load(std::memory_order_relaxed) != 0; });
       {
         std::unique_lock<std::mutex> lock(mutex_);
         ++idle_;
-        const TClock::time_point waited_from = TClock::now();
         const bool has_work =
             wake_.wait_for(lock, kIdleEnd, [&] { return stop_ || !chunks_.empty() || !jobs_.empty(); });
         --idle_;
@@ -250,6 +255,7 @@ void TReaders::Run(TWorker& w) {
           job = jobs_.front();
           jobs_.pop_front();
         }
+        work_.store(jobs_.size() + chunks_.size(), std::memory_order_relaxed);
       }
       if (chunk) {
         RunChunk(*chunk, w);
@@ -302,6 +308,7 @@ bool TReaders::WaitForChunks(TWorker& w, int batch) {
       if (w.open[batch] == 0) return !stop_;
       chunk = chunks_.front();
       chunks_.pop_front();
+      work_.store(jobs_.size() + chunks_.size(), std::memory_order_relaxed);
     }
     RunChunk(*chunk, w);
   }
@@ -364,6 +371,7 @@ void TReaders::ReadDirectory(TWorker& w, TReadJob& job) {
           chunks_.push_back({&job, &w, current, begin, std::min(entries.size(), begin + chunk), index++});
           ++w.open[current];
         }
+        work_.store(jobs_.size() + chunks_.size(), std::memory_order_relaxed);
       }
       wake_.notify_all();
       current = 1 - current;
@@ -394,6 +402,7 @@ void TReaders::ListEntries(const TDirectory& dir, std::span<const TDirEntry> ent
     std::sort(w.order.begin(), w.order.end(),
               [&](std::uint32_t a, std::uint32_t b) { return entries[a].Inode < entries[b].Inode; });
   }
+  const TLinePrefix line_prefix((options_.Columns & ocAbs) ? std::string_view(prefix) : std::string_view());
   std::uint32_t looked = 0;
   for (const std::uint32_t i : w.order) {
     const TDirEntry& entry = entries[i];
@@ -410,7 +419,9 @@ void TReaders::ListEntries(const TDirectory& dir, std::span<const TDirEntry> ent
   for (std::uint32_t i = 0; i < count; ++i) {
     const TEntryFacts& facts = w.facts[i];
     if (!facts.kept) continue;
-    if (FormatEntry(stretch.text, facts.rec, prefix, options_.Columns, options_.Filter, utc_offset_)) ++stretch.lines;
+    if (FormatEntry(stretch.text, facts.rec, line_prefix, options_.Columns, options_.Filter, utc_offset_)) {
+      ++stretch.lines;
+    }
     // Every directory is queued, whatever the filter let through.
     if (options_.Descend && (facts.rec.Attr & platform::faDirectory)) {
       const TDirEntry& entry = entries[i];

@@ -51,18 +51,23 @@ void Walk(const TListingOptions& options, const TListingTuning& tuning, std::int
   // Fewer threads only make the walk wait longer; none cannot walk at all.
   if (!readers.Start()) throw std::bad_alloc();
 
+  // Hands the readers what is next in the pending list, some ahead of them.
+  const auto hand_out = [&] {
+    while (readers.Waiting() < kAhead) {
+      TReadJob* const job = order.Start();
+      if (job == nullptr) break;
+      readers.Read(*job);
+    }
+  };
   std::vector<TReadEvent> events;
   std::vector<TOutputText> ready;
   std::exception_ptr error;
   try {
+    hand_out();
     while (true) {
-      if (progress != nullptr && progress->StopAsked()) throw EStopped();
-      while (readers.Waiting() < kAhead) {
-        TReadJob* const job = order.Start();
-        if (job == nullptr) break;
-        readers.Read(*job);
-      }
       hand_over.Take(events, kSample);
+      // Asked while it waited: nothing more is taken into the listing.
+      if (progress != nullptr && progress->StopAsked()) throw EStopped();
       for (TReadEvent& event : events) {
         if (event.error) std::rethrow_exception(event.error);
         if (event.stretch) {
@@ -73,6 +78,8 @@ void Walk(const TListingOptions& options, const TListingTuning& tuning, std::int
       }
       events.clear();
       hand_over.Released(order.Commit(ready));
+      // The directories found are read while their parents' lines are written.
+      hand_out();
       if (TReadJob* const front = order.Front()) hand_over.MakeFront(*front);
       if (progress != nullptr) progress->SetEntries(order.Listed());
       // What the readers hand on while these are written is taken next time.
