@@ -1,9 +1,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -304,6 +306,37 @@ const TDirEntry* FindEntry(TDirectory& dir, TNameBatch& batch, std::string_view 
     }
   }
   return nullptr;
+}
+
+// Wine 8.0 shows a Linux link to a directory as a directory that is a
+// reparse point, without a reparse tag (0).
+TEST(DirectoryWin32, LinkToADirectoryIsToldAsOneWithADirectorysAttributes) {
+  TTempDir tmp;
+  MakeDir(tmp / "real");
+  WriteFile(tmp / "file", "");
+  TDirectoryLinks made(tmp.prefix());
+  if (!made.Make("", "real", "alias")) GTEST_SKIP() << "no directory links made here";
+  TDirectory dir;
+  ASSERT_TRUE(dir.Open(tmp.prefix()));
+  using TSeen = std::pair<std::uint32_t, bool>;  // Attr, TLeadsTo::link
+  std::map<std::string, TSeen> seen;
+  TNameBatch batch;
+  while (dir.Read(batch)) {
+    for (const TDirEntry& entry : batch.Entries()) {
+      TSearchRec rec;
+      TLeadsTo leads_to;
+      ASSERT_TRUE(dir.Facts(entry, TWantedFacts::kAll, rec, &leads_to)) << entry.Name;
+      EXPECT_EQ(leads_to.id, std::nullopt) << entry.Name;  // Id() tells it
+      seen[std::string(entry.Name)] = {rec.Attr, leads_to.link};
+    }
+  }
+  seen.erase(".");
+  seen.erase("..");
+  EXPECT_EQ(seen, (std::map<std::string, TSeen>{
+                      {"real", {faDirectory, false}},
+                      {"alias", {faDirectory, true}},
+                      {"file", {0, false}},
+                  }));
 }
 
 TEST(DirectoryWin32, LinkedDirectoryLiesInTheTreeHoldsItsRootOrLiesOutside) {

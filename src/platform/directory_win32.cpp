@@ -37,9 +37,12 @@ std::uint64_t SizeOf(DWORD high, DWORD low) { return (static_cast<std::uint64_t>
 
 // Whether a found directory is a link to one: a reparse point that stands
 // for another place (symbolic link, junction, mount point), not one that
-// only stores the directory's data elsewhere.
+// only stores the directory's data elsewhere. Wine (8.0) shows a Linux
+// symbolic link as a reparse point without a tag: the tag 0, which Windows
+// reserves and never gives.
 bool IsLink(const WIN32_FIND_DATAW& found) {
-  return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(found.dwReserved0);
+  if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  return found.dwReserved0 == IO_REPARSE_TAG_RESERVED_ZERO || IsReparseTagNameSurrogate(found.dwReserved0);
 }
 
 // UTF-16 text kept in a std::string as its bytes, and back.
