@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -416,6 +417,23 @@ TEST(DirectoryWin32, LinkBackToAnAncestorIsListedButNotEntered) {
   if (!RemoveDirectoryA((tree / "a/up").c_str())) {
     RunLinuxProgram(tree.prefix(), "/bin/rm", "a/up a/here b/side", [&] { return !test::Exists(tree / "b/side"); });
   }
+}
+
+TEST(DirectoryWin32, ThreadTimesAreTheCallingThreadsOwn) {
+  const TThreadTimes before = ThisThreadTimes();
+  EXPECT_EQ(before.runnable, 0);  // Windows does not tell it
+  // A second thread works until its own time is well past this one's; ten
+  // seconds of the process's time end it where its time never grows.
+  const double process_before = ProcessCpuSeconds();
+  double worker = 0;
+  std::thread([&] {
+    volatile unsigned long sink = 0;
+    while ((worker = ThisThreadTimes().cpu) < before.cpu + 0.1 && ProcessCpuSeconds() < process_before + 10) {
+      for (int i = 0; i < 100000; ++i) sink = sink + 1;
+    }
+  }).join();
+  EXPECT_GE(worker, before.cpu + 0.1);
+  EXPECT_LT(ThisThreadTimes().cpu, worker);
 }
 
 TEST(DirectoryWin32, UsableCoresFollowTheAffinityMask) {
