@@ -285,7 +285,7 @@ class TDirectoryLinks {
     EXPECT_TRUE(RunLinuxProgram(folder_, "/bin/rm", args + " " + marker, [&] { return !test::Exists(folder_ + marker); }));
   }
 
-  // Makes `name` in `dir` (relative to the folder, ending in "/") a link to `target` (relative to `dir`).
+  // Makes `name` in `dir` (relative to the folder: empty, or ending in "/") a link to `target` (relative to `dir`).
   bool Make(const std::string& dir, const std::string& target, const std::string& name) {
     std::string windows_dir = folder_ + dir;
     std::replace(windows_dir.begin(), windows_dir.end(), '/', '\\');
