@@ -1,9 +1,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -210,17 +213,16 @@ TEST(DirectoryWin32, DirectoriesNamedOutsideTheCodePageAreWalked) {
                     p + "a?\\hangul.txt", p + "cafe", p + "cafe", p + "cafe\\accent.txt", p + "cafe\\plain.txt"}));
 }
 
-TEST(DirectoryWin32, IdentityIsTheSameInAnyCaseAndAncestorsLeadToTheDrivesRoot) {
+TEST(DirectoryWin32, IdentityIsTheSameInAnyCase) {
   TTempDir tmp;
   MakeDir(tmp / "real");
   EXPECT_EQ(IdOf(tmp / "REAL\\"), IdOf(tmp / "real\\"));
-  // The directories above one are its ancestors, up to the drive's root.
-  TDirectory dir;
-  ASSERT_TRUE(dir.Open(tmp / "real\\"));
-  const std::vector<TDirId> above = dir.Ancestors();
-  ASSERT_FALSE(above.empty());
-  EXPECT_EQ(above.front(), IdOf(tmp.prefix()));
-  EXPECT_EQ(above.back(), IdOf(tmp.prefix().substr(0, 3)));
+}
+
+// Whether the tests run under Wine.
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 // Under Wine, runs the Linux program `program` with `args` in `folder` and
@@ -228,8 +230,7 @@ TEST(DirectoryWin32, IdentityIsTheSameInAnyCaseAndAncestorsLeadToTheDrivesRoot) 
 // program but cannot wait for it). False elsewhere, or when `done` never held.
 template <typename TDone>
 bool RunLinuxProgram(const std::string& folder, const std::string& program, std::string args, TDone done) {
-  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  if (ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr) return false;
+  if (!UnderWine()) return false;
   const std::string exe = "Z:" + program;
   std::string command = program + " " + args;
   STARTUPINFOA startup{};
@@ -258,6 +259,146 @@ bool MakeDirectoryLink(const std::string& folder, const std::string& target, con
   return RunLinuxProgram(folder, "/bin/ln", "-s " + target + " " + name, [&] { return test::Exists(path); });
 }
 
+// Directory links in `folder`, made by MakeDirectoryLink and removed when
+// this goes. Under Wine, whose RemoveDirectoryA removes the directory that a
+// link leads to (when empty), not the link, Linux removes them; a marker
+// file, removed last, tells when it is done.
+class TDirectoryLinks {
+ public:
+  explicit TDirectoryLinks(std::string folder) : folder_(std::move(folder)) {}
+  TDirectoryLinks(const TDirectoryLinks&) = delete;
+  TDirectoryLinks& operator=(const TDirectoryLinks&) = delete;
+
+  ~TDirectoryLinks() {
+    if (made_.empty()) return;
+    if (!UnderWine()) {
+      for (std::string path : made_) {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        EXPECT_TRUE(RemoveDirectoryA((folder_ + path).c_str())) << path;
+      }
+      return;
+    }
+    const std::string marker = "links-removed";
+    WriteFile(folder_ + marker, "");
+    std::string args = "-f";
+    for (const std::string& path : made_) args += " " + path;
+    EXPECT_TRUE(RunLinuxProgram(folder_, "/bin/rm", args + " " + marker, [&] { return !test::Exists(folder_ + marker); }));
+  }
+
+  // Makes `name` in `dir` (relative to the folder: empty, or ending in "/") a link to `target` (relative to `dir`).
+  bool Make(const std::string& dir, const std::string& target, const std::string& name) {
+    std::string windows_dir = folder_ + dir;
+    std::replace(windows_dir.begin(), windows_dir.end(), '/', '\\');
+    if (!MakeDirectoryLink(windows_dir, target, name)) return false;
+    made_.push_back(dir + name);
+    return true;
+  }
+
+ private:
+  std::string folder_;
+  std::vector<std::string> made_;
+};
+
+// The entry `name` that `dir` reads, into `batch`; null when it has none.
+const TDirEntry* FindEntry(TDirectory& dir, TNameBatch& batch, std::string_view name) {
+  while (dir.Read(batch)) {
+    for (const TDirEntry& entry : batch.Entries()) {
+      if (entry.Name == name) return &entry;
+    }
+  }
+  return nullptr;
+}
+
+// Wine 8.0 shows a Linux link to a directory as a directory that is a
+// reparse point, without a reparse tag (0).
+TEST(DirectoryWin32, LinkToADirectoryIsToldAsOneWithADirectorysAttributes) {
+  TTempDir tmp;
+  MakeDir(tmp / "real");
+  WriteFile(tmp / "file", "");
+  TDirectoryLinks made(tmp.prefix());
+  if (!made.Make("", "real", "alias")) GTEST_SKIP() << "no directory links made here";
+  TDirectory dir;
+  ASSERT_TRUE(dir.Open(tmp.prefix()));
+  using TSeen = std::pair<std::uint32_t, bool>;  // Attr, TLeadsTo::link
+  std::map<std::string, TSeen> seen;
+  TNameBatch batch;
+  while (dir.Read(batch)) {
+    for (const TDirEntry& entry : batch.Entries()) {
+      TSearchRec rec;
+      TLeadsTo leads_to;
+      ASSERT_TRUE(dir.Facts(entry, TWantedFacts::kAll, rec, &leads_to)) << entry.Name;
+      EXPECT_EQ(leads_to.id, std::nullopt) << entry.Name;  // Id() tells it
+      seen[std::string(entry.Name)] = {rec.Attr, leads_to.link};
+    }
+  }
+  seen.erase(".");
+  seen.erase("..");
+  EXPECT_EQ(seen, (std::map<std::string, TSeen>{
+                      {"real", {faDirectory, false}},
+                      {"alias", {faDirectory, true}},
+                      {"file", {0, false}},
+                  }));
+}
+
+TEST(DirectoryWin32, LinkedDirectoryLiesInTheTreeHoldsItsRootOrLiesOutside) {
+  TTempDir tmp;
+  for (const char* name : {"tree", "tree/sub", "tree/x", "other", "tree-next", "doomed"}) MakeDir(tmp / name);
+  struct TLink {
+    std::string folder, target, name;
+  };
+  const TLink links[] = {
+      {"tree/", "sub", "in"},
+      {"tree/", "x", "ex"},
+      {"tree/", "../other", "out"},
+      {"tree/", "../tree-next", "next"},
+      {"tree/", "../doomed", "gone"},
+      {"tree/sub/", "..", "up"},
+      {"tree/sub/", "../..", "top"},
+  };
+  TDirectoryLinks made(tmp.prefix());
+  for (const TLink& link : links) {
+    if (!made.Make(link.folder, link.target, link.name)) GTEST_SKIP() << "no directory links made here";
+  }
+  struct TCase {
+    std::string folder, name, root;
+    TWithin within;
+  };
+  const TCase cases[] = {
+      {"tree/", "in", "tree/", TWithin::kInside},
+      {"tree/sub/", "up", "tree/", TWithin::kHoldsRoot},
+      {"tree/sub/", "top", "tree/", TWithin::kHoldsRoot},  // the root's parent
+      {"tree/", "out", "tree/", TWithin::kOutside},
+      {"tree/", "next", "tree/", TWithin::kOutside},  // its path only begins as the root's does
+      // A root that selects the names beginning with "S", in any case.
+      {"tree/", "in", "tree/S", TWithin::kInside},
+      {"tree/", "ex", "tree/S", TWithin::kOutside},
+      {"tree/sub/", "up", "tree/S", TWithin::kHoldsRoot},
+      // A root reached through a link is the directory it leads to.
+      {"tree/", "in", "tree/in/", TWithin::kHoldsRoot},
+      {"tree/", "ex", "tree/in/", TWithin::kOutside},
+      // A root that cannot be read tells nothing.
+      {"tree/", "in", "missing/", TWithin::kOutside},
+  };
+  for (const TCase& c : cases) {
+    TDirectory dir;
+    TNameBatch batch;
+    ASSERT_TRUE(dir.Open(tmp / c.folder)) << c.folder;
+    const TDirEntry* const entry = FindEntry(dir, batch, c.name);
+    ASSERT_NE(entry, nullptr) << c.folder << c.name;
+    EXPECT_EQ(dir.Where(*entry, ListedTree(tmp / c.root)), c.within) << c.folder << c.name << " against " << c.root;
+  }
+  {
+    // A link whose directory went after it was read leads nowhere that can be told.
+    TDirectory dir;
+    TNameBatch batch;
+    ASSERT_TRUE(dir.Open(tmp / "tree\\"));
+    const TDirEntry* const entry = FindEntry(dir, batch, "gone");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(RemoveDirectoryA((tmp / "doomed").c_str()));
+    EXPECT_EQ(dir.Where(*entry, ListedTree(tmp / "tree\\")), TWithin::kOutside);
+  }
+}
+
 TEST(DirectoryWin32, LinkBackToAnAncestorIsListedButNotEntered) {
   TTempDir tree;
   TTempDir out;
@@ -276,6 +417,23 @@ TEST(DirectoryWin32, LinkBackToAnAncestorIsListedButNotEntered) {
   if (!RemoveDirectoryA((tree / "a/up").c_str())) {
     RunLinuxProgram(tree.prefix(), "/bin/rm", "a/up a/here b/side", [&] { return !test::Exists(tree / "b/side"); });
   }
+}
+
+TEST(DirectoryWin32, ThreadTimesAreTheCallingThreadsOwn) {
+  const TThreadTimes before = ThisThreadTimes();
+  EXPECT_EQ(before.runnable, 0);  // Windows does not tell it
+  // A second thread works until its own time is well past this one's; ten
+  // seconds of the process's time end it where its time never grows.
+  const double process_before = ProcessCpuSeconds();
+  double worker = 0;
+  std::thread([&] {
+    volatile unsigned long sink = 0;
+    while ((worker = ThisThreadTimes().cpu) < before.cpu + 0.1 && ProcessCpuSeconds() < process_before + 10) {
+      for (int i = 0; i < 100000; ++i) sink = sink + 1;
+    }
+  }).join();
+  EXPECT_GE(worker, before.cpu + 0.1);
+  EXPECT_LT(ThisThreadTimes().cpu, worker);
 }
 
 TEST(DirectoryWin32, UsableCoresFollowTheAffinityMask) {

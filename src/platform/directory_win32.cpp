@@ -5,9 +5,9 @@
 #include <bit>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/directory.h"
@@ -20,11 +20,13 @@ const char kExampleDirectory[] = "C:\\WINDOWS\\";
 
 namespace {
 
-// What a batch holds of one entry, just before its name: its facts, and how
-// many bytes of its exact (UTF-16) name come before them (0: none kept).
+// What a batch holds of one entry, just before its name: its facts, whether
+// it is a link to a directory, and how many bytes of its exact (UTF-16) name
+// come before them (0: none kept; 518 at most).
 struct TRecord {
-  std::uint32_t attr;
-  std::uint32_t exact_bytes;
+  std::uint32_t attr;  // kUsedAttributes only
+  std::uint16_t exact_bytes;
+  bool link;
   std::uint64_t size;
   std::int64_t time;
 };
@@ -32,6 +34,34 @@ struct TRecord {
 constexpr std::uint32_t kUsedAttributes = faReadOnly | faHidden | faSysFile | faDirectory;
 
 std::uint64_t SizeOf(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
+
+// Whether a found directory is a link to one: a reparse point that stands
+// for another place (symbolic link, junction, mount point), not one that
+// only stores the directory's data elsewhere. Wine (8.0) shows a Linux
+// symbolic link as a reparse point without a tag: the tag 0, which Windows
+// reserves and never gives.
+bool IsLink(const WIN32_FIND_DATAW& found) {
+  if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  return found.dwReserved0 == IO_REPARSE_TAG_RESERVED_ZERO || IsReparseTagNameSurrogate(found.dwReserved0);
+}
+
+// UTF-16 text kept in a std::string as its bytes, and back.
+std::string Bytes(std::wstring_view text) {
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+}
+std::wstring FromBytes(std::string_view bytes) {
+  std::wstring text(bytes.size() / sizeof(wchar_t), L'\0');
+  if (!text.empty()) std::memcpy(text.data(), bytes.data(), text.size() * sizeof(wchar_t));
+  return text;
+}
+
+// Whether `text` begins with `start`, without regard to case, as the system compares names.
+bool StartsWithAnyCase(std::wstring_view text, std::wstring_view start) {
+  if (start.empty()) return true;
+  if (text.size() < start.size()) return false;
+  const int n = static_cast<int>(start.size());
+  return CompareStringOrdinal(text.data(), n, start.data(), n, TRUE) == CSTR_EQUAL;
+}
 
 // `bytes` of the ANSI code page in UTF-16, as the ANSI functions take them.
 std::wstring Wide(std::string_view bytes) {
@@ -119,7 +149,8 @@ std::optional<TDirId> IdOfPath(const std::wstring& path) {
   return TDirId{info.dwVolumeSerialNumber, SizeOf(info.nFileIndexHigh, info.nFileIndexLow)};
 }
 
-// The path of the directory that the system reached for `path`, in "\\?\" form.
+// The path of the directory that the system reached for `path` (every link
+// followed), in "\\?\" form, ending in "\"; empty when it cannot be told.
 std::wstring FinalPath(const std::wstring& path) {
   const HANDLE h = OpenDirectory(path);
   if (h == INVALID_HANDLE_VALUE) return {};
@@ -132,6 +163,7 @@ std::wstring FinalPath(const std::wstring& path) {
   CloseHandle(h);
   if (n == 0 || n >= final.size()) return {};
   final.resize(n);
+  if (final.back() != L'\\') final += L'\\';
   return final;
 }
 
@@ -175,6 +207,7 @@ struct TDirectory::TState {
     record.attr = attr & kUsedAttributes;
     record.size = (attr & FILE_ATTRIBUTE_DIRECTORY) ? 0 : SizeOf(found.nFileSizeHigh, found.nFileSizeLow);
     record.time = FileTimeValue(found.ftLastWriteTime);
+    record.link = (attr & FILE_ATTRIBUTE_DIRECTORY) && IsLink(found);
     exact.clear();
     if ((attr & FILE_ATTRIBUTE_DIRECTORY) && (by_path || !exact_name)) exact = found.cFileName;
     held = true;
@@ -205,6 +238,20 @@ void TDirectory::CloseEnumeration() {
   state_->find = INVALID_HANDLE_VALUE;
 }
 
+// The system opens directories by their paths only: a handle has nothing to keep.
+TDirHandle& TDirHandle::operator=(TDirHandle&& other) noexcept {
+  fd_ = std::exchange(other.fd_, -1);
+  return *this;
+}
+
+TDirHandle::~TDirHandle() = default;
+
+TDirHandle TDirectory::Share() { return {}; }
+
+bool TDirectory::Open(std::string_view prefix, std::optional<TDirId> expected, std::string_view exact) {
+  return Open(prefix, TDirHandle(), {}, expected, exact);
+}
+
 // As FindFirstFileA and FindNextFileA do: prefix + "*.*" (the system's own
 // pattern) taken into UTF-16 by the ANSI code page, for the wide functions,
 // and each name they find back into the code page. Done here, so that a name
@@ -212,8 +259,10 @@ void TDirectory::CloseEnumeration() {
 // a look-alike) is known, and its directory is read by its exact name. A
 // pattern past the ANSI functions' limit, or a directory known by its exact
 // path, is searched by its "\\?\" path. Id() reads the identity from the
-// directory itself: `expected` is not needed.
-bool TDirectory::Open(std::string_view prefix, std::optional<TDirId> /*expected*/, std::string_view exact) {
+// directory itself: `expected` is not needed. `parent` is always empty, and
+// `name` is in the prefix.
+bool TDirectory::Open(std::string_view prefix, const TDirHandle& /*parent*/, std::string_view /*name*/,
+                      std::optional<TDirId> /*expected*/, std::string_view exact) {
   Close();
   TState& state = *state_;
   state = TState{};
@@ -223,7 +272,7 @@ bool TDirectory::Open(std::string_view prefix, std::optional<TDirId> /*expected*
   if (prefix.find('\0') != std::string_view::npos) return false;
   std::wstring pattern;
   if (!exact.empty()) {
-    state.dir.assign(reinterpret_cast<const wchar_t*>(exact.data()), exact.size() / sizeof(wchar_t));
+    state.dir = FromBytes(exact);
     state.by_path = true;
     pattern = state.dir + L"*";
   } else {
@@ -269,7 +318,7 @@ bool TDirectory::Read(TNameBatch& batch) {
     char* out = buffer + used;
     if (exact_bytes != 0) std::memcpy(out, state.exact.data(), exact_bytes);
     out += exact_bytes;
-    state.record.exact_bytes = static_cast<std::uint32_t>(exact_bytes);
+    state.record.exact_bytes = static_cast<std::uint16_t>(exact_bytes);
     std::memcpy(out, &state.record, sizeof(TRecord));
     out += sizeof(TRecord);
     if (!state.name.empty()) std::memcpy(out, state.name.data(), state.name.size());
@@ -282,46 +331,69 @@ bool TDirectory::Read(TNameBatch& batch) {
   return !batch.entries_.empty();
 }
 
-bool TDirectory::Facts(const TDirEntry& entry, TWantedFacts /*wanted*/, TSearchRec& rec,
-                       std::optional<TDirId>* /*leads_to*/) const {
+namespace {
+
+// The record that a batch keeps just before `entry`'s name.
+TRecord RecordOf(const TDirEntry& entry) {
   TRecord record;
   std::memcpy(&record, entry.Name.data() - sizeof(TRecord), sizeof(TRecord));
+  return record;
+}
+
+// The name of `entry` as the system has it: the exact name that the batch
+// kept, else its name in the code page, which then gives it back unchanged.
+std::wstring SystemName(const TDirEntry& entry, const TRecord& record) {
+  if (record.exact_bytes == 0) return Wide(entry.Name);
+  return FromBytes({entry.Name.data() - sizeof(TRecord) - record.exact_bytes, record.exact_bytes});
+}
+
+}  // namespace
+
+// Only the used attributes are in the record; a link's bit is kept beside them.
+bool TDirectory::Facts(const TDirEntry& entry, TWantedFacts /*wanted*/, TSearchRec& rec, TLeadsTo* leads_to) const {
+  const TRecord record = RecordOf(entry);
   rec = TSearchRec{};
   rec.Name = entry.Name;
   rec.Attr = record.attr;
   rec.Size = record.size;
   rec.ftLastWriteTime = record.time;
+  if (leads_to != nullptr && (record.attr & faDirectory)) *leads_to = {std::nullopt, record.link};
   return true;
 }
 
 std::string TDirectory::ExactPath(const TDirEntry& entry) const {
-  TRecord record;
-  std::memcpy(&record, entry.Name.data() - sizeof(TRecord), sizeof(TRecord));
+  const TRecord record = RecordOf(entry);
   if (record.exact_bytes == 0) return {};
-  const char* const name = entry.Name.data() - sizeof(TRecord) - record.exact_bytes;
-  std::wstring path = state_->dir;
-  const std::size_t at = path.size();
-  path.resize(at + record.exact_bytes / sizeof(wchar_t));
-  std::memcpy(path.data() + at, name, record.exact_bytes);
-  path += L'\\';
-  return std::string(reinterpret_cast<const char*>(path.data()), path.size() * sizeof(wchar_t));
+  return Bytes(state_->dir + SystemName(entry, record) + L'\\');
 }
 
-// The directories above the one the system reached, up to its volume's root.
-std::vector<TDirId> TDirectory::Ancestors() {
-  std::vector<TDirId> ids;
-  if (!IsOpen()) return ids;
-  std::wstring path = FinalPath(state_->dir);
-  while (true) {
-    while (!path.empty() && path.back() == L'\\') path.pop_back();
-    const std::size_t cut = path.rfind(L'\\');
-    // "\\?\C:" is the last: its root is the final ancestor.
-    if (cut == std::wstring::npos || cut < 4) break;
-    path.resize(cut + 1);
-    if (const std::optional<TDirId> id = IdOfPath(path)) ids.push_back(*id);
-    if (path.size() <= 7) break;
-  }
-  return ids;
+// On Windows the tree's strings are UTF-16, kept as their bytes as an exact
+// path is: its directory a final path ("\\?\" form, as Where's targets are),
+// its filter the prefix's last component.
+TListedTree ListedTree(std::string_view prefix) {
+  const std::string_view dir = DirectoryPart(prefix);
+  const std::wstring path = LongPath(dir);
+  return {path.empty() ? std::string() : Bytes(FinalPath(path)), Bytes(Wide(prefix.substr(dir.size())))};
+}
+
+// Paths compare without regard to case, as the system looks names up.
+TWithin TDirectory::Where(const TDirEntry& entry, const TListedTree& tree) const {
+  if (tree.dir.empty() || state_->dir.empty()) return TWithin::kOutside;
+  const std::wstring target = FinalPath(state_->dir + SystemName(entry, RecordOf(entry)));
+  if (target.empty()) return TWithin::kOutside;
+  const std::wstring dir = FromBytes(tree.dir);
+  if (StartsWithAnyCase(dir, target)) return TWithin::kHoldsRoot;
+  if (!StartsWithAnyCase(target, dir)) return TWithin::kOutside;
+  // Below the root's directory: in the tree when its top name is one the prefix selects.
+  return StartsWithAnyCase(std::wstring_view(target).substr(dir.size()), FromBytes(tree.filter)) ? TWithin::kInside
+                                                                                                 : TWithin::kOutside;
+}
+
+// Windows does not tell the time a thread waited ready to run.
+TThreadTimes ThisThreadTimes() {
+  FILETIME created{}, ended{}, kernel{}, user{};
+  if (!GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user)) return {};
+  return {static_cast<double>(FileTimeValue(kernel) + FileTimeValue(user)) / 1e7, 0};
 }
 
 unsigned UsableCores() {
