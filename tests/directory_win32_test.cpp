@@ -399,24 +399,31 @@ TEST(DirectoryWin32, LinkedDirectoryLiesInTheTreeHoldsItsRootOrLiesOutside) {
   }
 }
 
-TEST(DirectoryWin32, LinkBackToAnAncestorIsListedButNotEntered) {
-  TTempDir tree;
+// Where each link leads decides whether the walk enters it: into the tree,
+// to the root or to a folder that holds it, never; out of the tree, once, by
+// the first link to it; from there back into the tree, never.
+TEST(DirectoryWin32, WalkEntersLinksOnlyOutOfTheTreeAndOnlyOnce) {
+  TTempDir tmp;
   TTempDir out;
-  MakeDir(tree / "a");
-  WriteFile(tree / "a/f", "");
-  MakeDir(tree / "b");
-  if (!MakeDirectoryLink(tree / "a\\", "..", "up") || !MakeDirectoryLink(tree / "a\\", ".", "here") ||
-      !MakeDirectoryLink(tree / "b\\", "../a", "side")) {  // not an ancestor of b: followed
-    GTEST_SKIP() << "no directory links made here";
+  for (const char* name : {"root", "root/a", "root/b", "outside"}) MakeDir(tmp / name);
+  WriteFile(tmp / "root/a/f", "");
+  WriteFile(tmp / "outside/o.txt", "");
+  const struct {
+    std::string folder, target, name;
+  } links[] = {
+      {"root/a/", "..", "up"},           {"root/a/", ".", "here"},
+      {"root/b/", "../a", "side"},       {"root/b/", "../..", "parent"},
+      {"root/", "../outside", "out"},    {"root/b/", "../../outside", "out-again"},  // a level below the first
+      {"outside/", "../root/a", "back"},
+  };
+  TDirectoryLinks made(tmp.prefix());
+  for (const auto& link : links) {
+    if (!made.Make(link.folder, link.target, link.name)) GTEST_SKIP() << "no directory links made here";
   }
-  const std::string p = tree.prefix();
-  EXPECT_EQ(Sorted(List({p, out / "l.csv", kestrum::sfDir, kestrum::ocAbs, true})),
-            Sorted({p + "a", p + "a\\f", p + "a\\here", p + "a\\up", p + "b", p + "b\\side", p + "b\\side\\f",
-                    p + "b\\side\\here", p + "b\\side\\up"}));
-  // Wine cannot remove a Linux link to a directory: Linux does it.
-  if (!RemoveDirectoryA((tree / "a/up").c_str())) {
-    RunLinuxProgram(tree.prefix(), "/bin/rm", "a/up a/here b/side", [&] { return !test::Exists(tree / "b/side"); });
-  }
+  const std::string r = tmp / "root\\";
+  EXPECT_EQ(Sorted(List({r, out / "l.csv", kestrum::sfDir, kestrum::ocAbs, true})),
+            Sorted({r + "a", r + "a\\f", r + "a\\here", r + "a\\up", r + "b", r + "b\\out-again", r + "b\\parent",
+                    r + "b\\side", r + "out", r + "out\\back", r + "out\\o.txt"}));
 }
 
 TEST(DirectoryWin32, ThreadTimesAreTheCallingThreadsOwn) {

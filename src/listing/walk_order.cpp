@@ -9,7 +9,9 @@ TWalkOrder::TWalkOrder(std::string root_prefix, bool descend) : descend_(descend
       std::make_unique<TReadJob>(next_seq_++, nullptr, std::move(root_prefix), std::nullopt, std::string());
 }
 
-TWalkOrder::TPending& TWalkOrder::Of(const TReadJob& job) { return pending_[job.seq - front_seq_]; }
+TWalkOrder::TPending& TWalkOrder::Of(const TReadJob& job) {
+  return pending_[static_cast<std::size_t>(job.seq - front_seq_)];
+}
 
 TReadJob* TWalkOrder::Start() {
   if (started_ == pending_.size()) return nullptr;
