@@ -16,6 +16,16 @@
 //                those with 20 (10,000 leaves of 98 files and a link).
 //   DIR/scale3m  3,001,575 entries: the same with 75 at the top (30,000
 //                leaves), so the leaves are as many per entry as in scale1m.
+//   DIR/deep     a chain of 8,000 nested directories, each named aaaaaaaaaa,
+//                with one file in each (16,000 entries): the deepest paths
+//                are some 88,000 bytes long, far past PATH_MAX, so the chain
+//                is made level by level with mkdirat and openat on the
+//                level above, never by its path.
+//   DIR/links    16 nested directories, each named next; the root and every
+//                one of them but the last hold the next one, two relative
+//                links to it (l1 and l2 -> next) and a file, the last a file
+//                only (65 entries): a walk that enters every link to a
+//                directory meets the deepest one 3^16 times.
 //
 // The server and scale sets link only to files, so every tool lists as many
 // entries whether it follows links or not. The scale sets' names have ' where
@@ -29,7 +39,7 @@
 // bounded number of entries) and to nothing. Everything but the directories'
 // own times follows from the seed alone.
 //
-// usage: make_tree DIR [SEED] [--sets tree,flat,server,scale1m,scale3m]
+// usage: make_tree DIR [SEED] [--sets tree,flat,server,scale1m,scale3m,deep,links]
 //   (default: tree,flat; each set has a seed of its own derived from SEED)
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,6 +70,9 @@ constexpr unsigned kDirLinkEvery = 8;  // one leaf in this many links to a targe
 constexpr unsigned kFileLinks = 4;     // links to sibling files in each leaf
 constexpr unsigned kFlatFiles = 200000;
 constexpr std::size_t kNameMax = 255;
+constexpr unsigned kDeepLevels = 8000;
+constexpr char kDeepName[] = "aaaaaaaaaa";
+constexpr unsigned kLinkLevels = 16;
 
 // The sets asked for with --sets: directories of `fan_out` at each level,
 // `upper_files` files beside the subdirectories above the leaves, and
@@ -262,6 +275,36 @@ class TGenerator {
     for (unsigned i = 0; i < kFlatFiles; ++i) MakeFile(dir, FileName(i));
   }
 
+  // The chain of kDeepLevels directories below `root`, each made and opened
+  // relative to the one above (whose descriptor is then closed), with a file
+  // in each.
+  void Deep(int root) {
+    int dir = root;
+    for (unsigned level = 0; level < kDeepLevels; ++level) {
+      const int child = MakeDir(dir, kDeepName);
+      if (dir != root) ::close(dir);
+      MakeFile(child, "file");
+      dir = child;
+    }
+    if (dir != root) ::close(dir);
+  }
+
+  // kLinkLevels directories below `root`, each the next of the one above,
+  // which also holds two links to it and a file.
+  void Links(int root) {
+    int dir = root;
+    for (unsigned level = 0; level < kLinkLevels; ++level) {
+      const int child = MakeDir(dir, "next");
+      MakeLink(dir, "l1", "next");
+      MakeLink(dir, "l2", "next");
+      MakeFile(dir, "file");
+      if (dir != root) ::close(dir);
+      dir = child;
+    }
+    MakeFile(dir, "file");
+    if (dir != root) ::close(dir);
+  }
+
  private:
   // `head` followed by characters of `alphabet` (each `step` bytes) up to a
   // drawn length between `shortest` and kNameMax bytes.
@@ -298,6 +341,7 @@ int main(int argc, char** argv) {
   }
   std::string known = "tree,flat";
   for (const TNestedShape& shape : kNestedSets) known += std::string(",") + shape.name;
+  known += ",deep,links";
   std::string unknown;
   for (std::size_t at = 0; at <= sets.size();) {
     const std::size_t end = std::min(sets.find(',', at), sets.size());
@@ -349,6 +393,42 @@ int main(int argc, char** argv) {
       const TCounts& c = nested.counts();
       std::printf("%s: %lu entries (%lu directories, %lu files, %lu links to files)\n", shape.name, c.Entries() - 1,
                   c.dirs - 1, c.files, c.links);
+    }
+
+    if (Names(sets, "deep")) {
+      TGenerator deep(set_seed);
+      const int deep_fd = deep.MakeDir(base_fd, "deep");
+      deep.Deep(deep_fd);
+      ::close(deep_fd);
+      const TCounts& c = deep.counts();
+      // Below DIR/deep: the level-k directory's path is k names and k - 1
+      // slashes, its file's one slash and "file" more.
+      const std::size_t step = std::strlen(kDeepName) + 1;
+      unsigned long long bytes = 0;
+      for (unsigned long k = 1; k <= kDeepLevels; ++k) bytes += 2 * (k * step - 1) + 5;
+      std::printf("deep: %lu entries (%lu directories, %lu files); the deepest path %zu bytes below deep/, "
+                  "all of them %.1f MiB\n",
+                  c.Entries() - 1, c.dirs - 1, c.files, kDeepLevels * step + 4, static_cast<double>(bytes) / 1048576);
+    }
+    ++set_seed;
+
+    if (Names(sets, "links")) {
+      TGenerator links(set_seed);
+      const int links_fd = links.MakeDir(base_fd, "links");
+      links.Links(links_fd);
+      ::close(links_fd);
+      const TCounts& c = links.counts();
+      // Followed, the links make 3^k copies of the k-th directory (the root
+      // the 0th), each of its 4 entries (1 in the last).
+      unsigned long long copies = 1, followed = 0;
+      for (unsigned k = 0; k < kLinkLevels; ++k) {
+        followed += 4 * copies;
+        copies *= 3;
+      }
+      followed += copies;
+      std::printf("links: %lu entries (%lu directories, %lu files, %lu links to directories); "
+                  "%llu when links to directories are followed\n",
+                  c.Entries() - 1, c.dirs - 1, c.files, c.links, followed);
     }
     ::close(base_fd);
   } catch (const std::exception& e) {
