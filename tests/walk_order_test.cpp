@@ -18,7 +18,7 @@ using platform::TWithin;
 
 TOutputText Text(const std::string& s) {
   TOutputText text;
-  std::memcpy(text.Reserve(s.size()), s.data(), s.size());
+  if (!s.empty()) std::memcpy(text.Reserve(s.size()), s.data(), s.size());
   text.Commit(s.size());
   return text;
 }

@@ -90,7 +90,8 @@ struct TReaders::TWorker {
 };
 
 TReaders::TReaders(const TListingOptions& options, const TListingTuning& tuning, std::int64_t utc_offset,
-                   const platform::TListedTree& tree, THandOver& hand_over, TListingProgress* progress)
+                   const platform::TListedTree& tree, THandOver& hand_over, TListingProgress* progress,
+                   std::atomic<unsigned>& kept)
     : options_(options),
       utc_offset_(utc_offset),
       tree_(tree),
@@ -102,6 +103,7 @@ TReaders::TReaders(const TListingOptions& options, const TListingTuning& tuning,
       cores_(platform::UsableCores()),
       read_bytes_(tuning.ReadBytes),
       chunk_entries_(std::max<std::size_t>(tuning.ChunkEntries, 1)),
+      kept_(kept),
       spin_(cores_ > 1) {
   // What FormatEntry looks at: the columns, and the kinds the filter keeps out.
   constexpr TSearchFilter kKindsOfFacts = sfSystem | sfDir | sfReadOnly;

@@ -34,8 +34,11 @@ namespace kestrum {
 // end when they have nothing to do.
 class TReaders {
  public:
+  // `kept` counts the handles that the directories read keep for those found
+  // in them; it outlives every TParentDir they make.
   TReaders(const TListingOptions& options, const TListingTuning& tuning, std::int64_t utc_offset,
-           const platform::TListedTree& tree, THandOver& hand_over, TListingProgress* progress);
+           const platform::TListedTree& tree, THandOver& hand_over, TListingProgress* progress,
+           std::atomic<unsigned>& kept);
   TReaders(const TReaders&) = delete;
   TReaders& operator=(const TReaders&) = delete;
   // Stops the readers and waits for them.
@@ -89,8 +92,7 @@ class TReaders {
   // Facts for an entry that may be listed, and for one that its name keeps out.
   platform::TWantedFacts wanted_;
   platform::TWantedFacts wanted_unlisted_;
-  // Handles kept by the directories read for those found in them.
-  std::atomic<unsigned> kept_{0};
+  std::atomic<unsigned>& kept_;
   // The readers' time since the writer last looked: busy, and of that
   // waiting on the file system; in nanoseconds.
   std::atomic<std::uint64_t> busy_ns_{0};

@@ -2,6 +2,7 @@
 
 // std::chrono's durations come with <condition_variable>: the whole of
 // <chrono> does not compile where the literals are code page 932.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -45,9 +46,11 @@ std::size_t Write(std::vector<TOutputText>& texts, const TWalkSink& sink) {
 void Walk(const TListingOptions& options, const TListingTuning& tuning, std::int64_t utc_offset,
           const TWalkSink& sink, TListingProgress* progress) {
   const platform::TListedTree tree = options.Descend ? platform::ListedTree(options.RootPrefix) : platform::TListedTree{};
+  // The handles that the order's directories keep, counted until the last goes.
+  std::atomic<unsigned> kept{0};
   TWalkOrder order(options.RootPrefix, options.Descend);
   THandOver hand_over(tuning.HeldBytes);
-  TReaders readers(options, tuning, utc_offset, tree, hand_over, progress);
+  TReaders readers(options, tuning, utc_offset, tree, hand_over, progress, kept);
   // Fewer threads only make the walk wait longer; none cannot walk at all.
   if (!readers.Start()) throw std::bad_alloc();
 
