@@ -76,7 +76,6 @@ std::vector<std::string> Names(const std::vector<TReadJob*>& jobs) {
 TEST_F(WalkOrderTest, LinesGoInTheListsOrderWhateverOrderTheyCameIn) {
   TReadJob& root = *order_.Start();
   EXPECT_EQ(order_.Start(), nullptr);
-  EXPECT_FALSE(order_.NextIsFront());
   Open(root, {1, 1});
   order_.Add(root, 1, Stretch("b\r\n", {Dir("y")}));
   EXPECT_EQ(Commit(), "");
@@ -125,25 +124,28 @@ TEST_F(WalkOrderTest, DirectoryReachedAgainIsNotEnteredAgain) {
   TReadJob& root = *order_.Start();
   Open(root, {1, 1});
   order_.Add(root, 0, Stretch("", {Link("first", TWithin::kOutside), Link("again", TWithin::kOutside),
-                                   Dir("unreadable"), Dir("last")}));
+                                   Dir("unreadable"), Dir("untold"), Dir("untold-too"), Dir("last")}));
   order_.Finished(root, 1);
   Commit();
   const std::vector<TReadJob*> level = StartAll();
-  ASSERT_EQ(level.size(), 4u);
-  for (int i : {0, 1}) {
-    Open(*level[static_cast<std::size_t>(i)], {2, 7});
-    order_.Add(*level[static_cast<std::size_t>(i)], 0, Stretch("f\r\n", {Dir("below")}));
-    order_.Finished(*level[static_cast<std::size_t>(i)], 1);
-  }
+  ASSERT_EQ(level.size(), 6u);
+  const auto read = [&](TReadJob& job, TDirId id, const std::string& text, std::vector<TFoundDir> found = {}) {
+    Open(job, id);
+    order_.Add(job, 0, Stretch(text, std::move(found)));
+    order_.Finished(job, 1);
+  };
+  read(*level[0], {2, 7}, "f\r\n", {Dir("below")});
+  read(*level[1], {2, 7}, "f\r\n", {Dir("below")});
   order_.Finished(*level[2], 0);  // never opened
-  Open(*level[3], {1, 9});
-  order_.Add(*level[3], 0, Stretch("g\r\n"));
-  order_.Finished(*level[3], 1);
+  // Identities the system could not tell are all entered.
+  read(*level[3], {}, "u\r\n");
+  read(*level[4], {}, "u\r\n");
+  read(*level[5], {1, 9}, "g\r\n");
   std::vector<TOutputText> ready;
   EXPECT_GT(order_.Commit(ready), 0u);  // the dropped text's memory
-  ASSERT_EQ(ready.size(), 2u);
-  EXPECT_EQ(ready[0].View(), "f\r\n");
-  EXPECT_EQ(ready[1].View(), "g\r\n");
+  std::string text;
+  for (const TOutputText& t : ready) text.append(t.View());
+  EXPECT_EQ(text, "f\r\nu\r\nu\r\ng\r\n");
   // Once a link's directory is entered, a later link to it is not queued.
   const std::vector<TReadJob*> below = StartAll();
   ASSERT_EQ(Names(below), (std::vector<std::string>{"below"}));

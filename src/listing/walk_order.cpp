@@ -59,8 +59,11 @@ std::size_t TWalkOrder::Commit(std::vector<TOutputText>& ready) {
     if (p.state == TState::kWaiting || !p.heard) break;
     TReadJob& job = *p.job;
     if (p.state == TState::kRead) {
-      // Entered once it is the front: the first path to it in the listing's order.
-      const bool first = job.opened != nullptr && entered_.insert(job.id).second;
+      // Entered once it is the front: the first path to it in the listing's
+      // order. One whose identity the system could not tell is entered, lest
+      // all such directories pass for one.
+      const bool known = job.id != platform::TDirId{};
+      const bool first = job.opened != nullptr && (!known || entered_.insert(job.id).second);
       p.state = first ? TState::kEntered : TState::kLeftOut;
     }
     std::size_t next = 0;

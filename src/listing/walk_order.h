@@ -25,7 +25,7 @@ namespace kestrum {
 // own path (or holds the listing); a link that leads out of the tree is
 // entered where its directory was not entered before. A directory not
 // entered keeps its line in its parent's listing; its entries are not listed
-// there.
+// there. An identity of all zeros is one the system could not tell.
 class TWalkOrder {
  public:
   // `root_prefix` starts the pending list; `descend`: the directories found
@@ -35,8 +35,6 @@ class TWalkOrder {
   // The next directory of the pending list whose read has not begun, now
   // begun; null when there is none. The job lives until its listing is taken.
   TReadJob* Start();
-  // Whether the next directory Start gives is the front of the listing.
-  bool NextIsFront() const { return started_ == 0 && !pending_.empty(); }
 
   // What a reader handed on for `job`, in any order: stretch `index` (its
   // `opened` set), and the end of its read after `stretches` stretches.
