@@ -19,12 +19,15 @@ void THandOver::Push(TReadEvent event) {
 
 void THandOver::Post(TReadJob& job, std::size_t index, TStretch stretch) {
   held_.fetch_add(stretch.text.capacity(), std::memory_order_relaxed);
-  Push({&job, index, std::move(stretch), nullptr});
+  Push({&job, index, std::move(stretch), std::nullopt, nullptr});
 }
 
-void THandOver::Finish(TReadJob& job, std::size_t stretches) { Push({&job, stretches, std::nullopt, nullptr}); }
+void THandOver::Finish(TReadJob& job, std::size_t stretches, std::optional<TStretch> last) {
+  if (last) held_.fetch_add(last->text.capacity(), std::memory_order_relaxed);
+  Push({&job, stretches - (last ? 1 : 0), std::move(last), stretches, nullptr});
+}
 
-void THandOver::Fail(std::exception_ptr error) { Push({nullptr, 0, std::nullopt, std::move(error)}); }
+void THandOver::Fail(std::exception_ptr error) { Push({nullptr, 0, std::nullopt, std::nullopt, std::move(error)}); }
 
 bool THandOver::WaitForRoom(const TReadJob& job) {
   if (HasRoom() || job.front.load(std::memory_order_relaxed)) return !Stopped();

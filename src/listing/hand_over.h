@@ -20,9 +20,10 @@ namespace kestrum {
 // What a reader hands on: a stretch of a directory's listing, the end of a
 // directory's read, or a failure that ends the walk.
 struct TReadEvent {
-  TReadJob* job = nullptr;          // none: `error`
-  std::size_t index = 0;            // the stretch's place in its directory; at the end, how many there were
-  std::optional<TStretch> stretch;  // none: the directory's read is over
+  TReadJob* job = nullptr;             // none: `error`
+  std::size_t index = 0;               // the stretch's place in its directory
+  std::optional<TStretch> stretch;
+  std::optional<std::size_t> stretches;  // the read is over: how many it gave
   std::exception_ptr error;
 };
 
@@ -34,9 +35,10 @@ class THandOver {
   explicit THandOver(std::size_t held_limit);
 
   // For the readers: stretch `index` of `job` (its memory now counts as
-  // held), the end of `job`'s read after `stretches` stretches, a failure.
+  // held); the end of `job`'s read after `stretches` stretches, the last of
+  // them with it where given (a small directory is one hand-over); a failure.
   void Post(TReadJob& job, std::size_t index, TStretch stretch);
-  void Finish(TReadJob& job, std::size_t stretches);
+  void Finish(TReadJob& job, std::size_t stretches, std::optional<TStretch> last = std::nullopt);
   void Fail(std::exception_ptr error);
 
   // Until the lines held leave room or `job` is the front of the listing;

@@ -179,9 +179,10 @@ void TReaders::Read(TReadJob& job) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     jobs_.push_back(&job);
-    work_.store(jobs_.size() + chunks_.size(), std::memory_order_relaxed);
+    work_.store(jobs_.size() + chunks_.size(), std::memory_order_seq_cst);
   }
-  wake_.notify_one();
+  // A reader still looking takes it, or sees it under the lock before it sleeps.
+  if (looking_.load(std::memory_order_seq_cst) == 0) wake_.notify_one();
 }
 
 std::size_t TReaders::Waiting() {
@@ -234,7 +235,11 @@ void TReaders::Run(TWorker& w) {
       std::optional<TChunk> chunk;
       TReadJob* job = nullptr;
       const TClock::time_point waited_from = TClock::now();
-      if (spin_) SpinUntil([&] { return work_.load(std::memory_order_relaxed) != 0; });
+      if (spin_) {
+        looking_.fetch_add(1, std::memory_order_seq_cst);
+        SpinUntil([&] { return work_.load(std::memory_order_seq_cst) != 0; });
+        looking_.fetch_sub(1, std::memory_order_seq_cst);
+      }
       {
         std::unique_lock<std::mutex> lock(mutex_);
         ++idle_;
@@ -357,6 +362,9 @@ void TReaders::ReadDirectory(TWorker& w, TReadJob& job) {
   const std::string& its_prefix = job.opened->Prefix();
   bool shared = !options_.Descend;
   std::size_t index = 0;
+  // The last stretch listed here, handed on with what comes after it: with
+  // the end of the read where that comes next.
+  std::optional<TStretch> listed;
   while (more && (index == 0 || hand_over_.WaitForRoom(job))) {
     const std::span<const TDirEntry> entries = w.batches[current].Entries();
     // Kept open for the directories found in it, before any is handed on.
@@ -366,6 +374,7 @@ void TReaders::ReadDirectory(TWorker& w, TReadJob& job) {
     }
     const std::size_t chunk = ChunkEntries();
     if (running_.load(std::memory_order_relaxed) > 1 && entries.size() >= 2 * chunk) {
+      if (listed) hand_over_.Post(job, index - 1, *std::exchange(listed, std::nullopt));
       {
         const std::lock_guard<std::mutex> lock(mutex_);
         if (stop_) break;
@@ -379,9 +388,9 @@ void TReaders::ReadDirectory(TWorker& w, TReadJob& job) {
       current = 1 - current;
       if (!WaitForChunks(w, current)) break;
     } else {
-      TStretch stretch;
-      ListEntries(dir, entries, its_prefix, stretch, w);
-      hand_over_.Post(job, index++, std::move(stretch));
+      if (listed) hand_over_.Post(job, index - 1, *std::exchange(listed, std::nullopt));
+      ListEntries(dir, entries, its_prefix, listed.emplace(), w);
+      ++index;
     }
     if (hand_over_.Stopped()) break;
     more = dir.Read(w.batches[current]);
@@ -390,7 +399,7 @@ void TReaders::ReadDirectory(TWorker& w, TReadJob& job) {
   WaitForChunks(w, 0);
   WaitForChunks(w, 1);
   dir.Close();
-  hand_over_.Finish(job, index);
+  hand_over_.Finish(job, index, std::move(listed));
 }
 
 // The facts first, in inode order, then the lines in entry order.

@@ -98,8 +98,10 @@ class TReaders {
   std::atomic<std::uint64_t> busy_ns_{0};
   std::atomic<std::uint64_t> blocked_ns_{0};
   std::atomic<unsigned> running_{0};
-  // Directories and chunks waiting, for a reader's look before it sleeps.
+  // Directories and chunks waiting, for a reader's look before it sleeps,
+  // and the readers looking: one of them takes new work, none need be woken.
   std::atomic<std::size_t> work_{0};
+  std::atomic<unsigned> looking_{0};
   const bool spin_;  // more than one core
   // The writing thread's own: when it last looked.
   std::chrono::steady_clock::time_point tended_at_;

@@ -73,11 +73,8 @@ void Walk(const TListingOptions& options, const TListingTuning& tuning, std::int
       if (progress != nullptr && progress->StopAsked()) throw EStopped();
       for (TReadEvent& event : events) {
         if (event.error) std::rethrow_exception(event.error);
-        if (event.stretch) {
-          order.Add(*event.job, event.index, std::move(*event.stretch));
-        } else {
-          order.Finished(*event.job, event.index);
-        }
+        if (event.stretch) order.Add(*event.job, event.index, std::move(*event.stretch));
+        if (event.stretches) order.Finished(*event.job, *event.stretches);
       }
       events.clear();
       hand_over.Released(order.Commit(ready));
