@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -48,6 +50,18 @@ void WriteFileW(const std::wstring& path) {
   const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
   CloseHandle(h);
+}
+
+// The identity of the directory at `path` ("\\?\" form, ending in "\"), read through a handle of its own.
+TDirId IdByPath(const std::wstring& path) {
+  constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShare, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+  BY_HANDLE_FILE_INFORMATION info{};
+  EXPECT_TRUE(GetFileInformationByHandle(h, &info)) << GetLastError();
+  CloseHandle(h);
+  return {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
 std::vector<std::string> Sorted(std::vector<std::string> lines) {
@@ -213,6 +227,109 @@ TEST(DirectoryWin32, DirectoriesNamedOutsideTheCodePageAreWalked) {
                     p + "a?\\hangul.txt", p + "cafe", p + "cafe", p + "cafe\\accent.txt", p + "cafe\\plain.txt"}));
 }
 
+// The entry `name` that `dir` reads, into `batch`; null when it has none.
+const TDirEntry* FindEntry(TDirectory& dir, TNameBatch& batch, std::string_view name) {
+  while (dir.Read(batch)) {
+    for (const TDirEntry& entry : batch.Entries()) {
+      if (entry.Name == name) return &entry;
+    }
+  }
+  return nullptr;
+}
+
+// Folders for the identity tests: a plain one, one named outside the code
+// page (read by its exact path), and a chain whose deepest folder's path is
+// past the ANSI functions' limit.
+struct TIdentityTree {
+  TTempDir tmp;
+  std::wstring wide = L"\\\\?\\" + Wide(tmp.prefix());  // the folder's "\\?\" path
+  std::string deep = tmp.prefix();                          // the deepest folder's prefix
+  std::wstring deep_wide = wide;
+  std::string deep_parent;
+
+  TIdentityTree() {
+    MakeDir(tmp / "plain");
+    MakeDirW(wide + L"a\u2603");
+    while (deep.size() <= MAX_PATH) {
+      deep_parent = deep;
+      deep += std::string(60, 'n') + "\\";
+      deep_wide += std::wstring(60, L'n') + L"\\";
+      MakeDirW(deep_wide);
+    }
+  }
+
+  // The exact path of the folder named outside the code page, as its entry tells it.
+  std::string SnowmanExactPath() const {
+    TDirectory dir;
+    TNameBatch batch;
+    EXPECT_TRUE(dir.Open(tmp.prefix()));
+    const TDirEntry* const entry = FindEntry(dir, batch, "a?");
+    EXPECT_NE(entry, nullptr);
+    return entry != nullptr ? dir.ExactPath(*entry) : std::string();
+  }
+};
+
+TEST(DirectoryWin32, OpenedDirectoryHasTheIdentityItsPathHas) {
+  const TIdentityTree tree;
+  const TTempDir& tmp = tree.tmp;
+  struct TCase {
+    std::string prefix, exact;
+    std::wstring path;  // "\\?\" form
+  };
+  const TCase cases[] = {
+      {tmp / "plain\\", "", tree.wide + L"plain\\"},
+      {tmp / "a?\\", tree.SnowmanExactPath(), tree.wide + L"a\u2603\\"},
+      {tree.deep, "", tree.deep_wide},
+      {"C:\\", "", L"\\\\?\\C:\\"},
+      // Names selected by their beginning: the identity is their directory's.
+      {tmp / "pla", "", tree.wide},
+  };
+  for (const TCase& c : cases) {
+    TDirectory dir;
+    ASSERT_TRUE(dir.Open(c.prefix, std::nullopt, c.exact)) << c.prefix;
+    TNameBatch batch;
+    EXPECT_TRUE(dir.Read(batch)) << c.prefix;
+    EXPECT_EQ(dir.Id(), IdByPath(c.path)) << c.prefix;
+  }
+}
+
+// The directories in the one at `prefix` whose entries tell an identity,
+// each checked against the identity it has when opened; those that cannot be
+// opened (a system folder the user may not read) are left out.
+std::set<std::string> EntriesTellingTheirIdentity(const std::string& prefix) {
+  std::set<std::string> told;
+  TDirectory dir;
+  EXPECT_TRUE(dir.Open(prefix)) << prefix;
+  TNameBatch batch;
+  while (dir.Read(batch)) {
+    for (const TDirEntry& entry : batch.Entries()) {
+      if (entry.Name == "." || entry.Name == "..") continue;
+      TSearchRec rec;
+      TLeadsTo leads_to;
+      EXPECT_TRUE(dir.Facts(entry, TWantedFacts::kAll, rec, &leads_to));
+      if (!leads_to.id) continue;
+      const std::string name(entry.Name);
+      TDirectory opened;
+      if (!opened.Open(prefix + name + "\\", std::nullopt, dir.ExactPath(entry))) continue;
+      EXPECT_EQ(*leads_to.id, opened.Id()) << prefix << name;
+      told.insert(name);
+    }
+  }
+  return told;
+}
+
+TEST(DirectoryWin32, DirectoryEntryTellsTheIdentityOfTheDirectoryItLeadsTo) {
+  const TIdentityTree tree;
+  WriteFile(tree.tmp / "file", "");
+  const std::string n60(60, 'n');
+  EXPECT_EQ(EntriesTellingTheirIdentity(tree.tmp.prefix()), (std::set<std::string>{"plain", "a?", n60}));
+  // The entry of a folder past the ANSI functions' limit.
+  EXPECT_EQ(EntriesTellingTheirIdentity(tree.deep_parent), (std::set<std::string>{n60}));
+  EXPECT_FALSE(EntriesTellingTheirIdentity("C:\\").empty());
+  // Names selected by their beginning come from the system's search, which tells no file index.
+  EXPECT_EQ(EntriesTellingTheirIdentity(tree.tmp / "pla"), (std::set<std::string>{}));
+}
+
 TEST(DirectoryWin32, IdentityIsTheSameInAnyCase) {
   TTempDir tmp;
   MakeDir(tmp / "real");
@@ -299,16 +416,6 @@ class TDirectoryLinks {
   std::vector<std::string> made_;
 };
 
-// The entry `name` that `dir` reads, into `batch`; null when it has none.
-const TDirEntry* FindEntry(TDirectory& dir, TNameBatch& batch, std::string_view name) {
-  while (dir.Read(batch)) {
-    for (const TDirEntry& entry : batch.Entries()) {
-      if (entry.Name == name) return &entry;
-    }
-  }
-  return nullptr;
-}
-
 // Wine 8.0 shows a Linux link to a directory as a directory that is a
 // reparse point, without a reparse tag (0).
 TEST(DirectoryWin32, LinkToADirectoryIsToldAsOneWithADirectorysAttributes) {
@@ -319,7 +426,7 @@ TEST(DirectoryWin32, LinkToADirectoryIsToldAsOneWithADirectorysAttributes) {
   if (!made.Make("", "real", "alias")) GTEST_SKIP() << "no directory links made here";
   TDirectory dir;
   ASSERT_TRUE(dir.Open(tmp.prefix()));
-  using TSeen = std::pair<std::uint32_t, bool>;  // Attr, TLeadsTo::link
+  using TSeen = std::tuple<std::uint32_t, bool, std::optional<TDirId>>;  // Attr, TLeadsTo
   std::map<std::string, TSeen> seen;
   TNameBatch batch;
   while (dir.Read(batch)) {
@@ -327,16 +434,16 @@ TEST(DirectoryWin32, LinkToADirectoryIsToldAsOneWithADirectorysAttributes) {
       TSearchRec rec;
       TLeadsTo leads_to;
       ASSERT_TRUE(dir.Facts(entry, TWantedFacts::kAll, rec, &leads_to)) << entry.Name;
-      EXPECT_EQ(leads_to.id, std::nullopt) << entry.Name;  // Id() tells it
-      seen[std::string(entry.Name)] = {rec.Attr, leads_to.link};
+      seen[std::string(entry.Name)] = {rec.Attr, leads_to.link, leads_to.id};
     }
   }
   seen.erase(".");
   seen.erase("..");
+  // A link's file index is its own, not its target's: it tells no identity.
   EXPECT_EQ(seen, (std::map<std::string, TSeen>{
-                      {"real", {faDirectory, false}},
-                      {"alias", {faDirectory, true}},
-                      {"file", {0, false}},
+                      {"real", {faDirectory, false, IdOf(tmp / "real\\")}},
+                      {"alias", {faDirectory, true, std::nullopt}},
+                      {"file", {0, false, std::nullopt}},
                   }));
 }
 

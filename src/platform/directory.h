@@ -194,9 +194,10 @@ class TDirectory {
   // enumeration tells every fact, all of them). False when the entry
   // vanished before its facts were read. When the facts read show a directory,
   // `leads_to` (if given) receives whether the entry is a link to it and,
-  // where the facts were read, its identity (on Windows the identity is left
-  // out: Id() tells). Safe to call from several threads at once, and while
-  // Read fills another batch.
+  // where the facts were read, its identity (on Windows where the whole
+  // directory is read and the entry is no link: a link's file index is its
+  // own, not its target's). Safe to call from several threads at once, and
+  // while Read fills another batch.
   bool Facts(const TDirEntry& entry, TWantedFacts wanted, TSearchRec& rec, TLeadsTo* leads_to = nullptr) const;
 
   // For an entry that Facts showed to be a link to a directory: where the
@@ -214,7 +215,9 @@ class TDirectory {
 
   // The identity of the directory actually opened: the expected one where
   // the directory's own "." entry, as a Read saw it, has the expected inode;
-  // else read from the open directory.
+  // else read from the open directory (on Windows always, through the
+  // handle it is read with where the whole directory is read, else by its
+  // path).
   TDirId Id();
 
   // Ends the enumeration; safe to call more than once.

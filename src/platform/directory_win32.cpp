@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/codepage.h"
@@ -21,14 +24,16 @@ const char kExampleDirectory[] = "C:\\WINDOWS\\";
 namespace {
 
 // What a batch holds of one entry, just before its name: its facts, whether
-// it is a link to a directory, and how many bytes of its exact (UTF-16) name
-// come before them (0: none kept; 518 at most).
+// it is a link to a directory, how many bytes of its exact (UTF-16) name come
+// before them (0: none kept; 518 at most), and for a directory that is no
+// link the file index that the enumeration told (0: none told).
 struct TRecord {
   std::uint32_t attr;  // kUsedAttributes only
   std::uint16_t exact_bytes;
   bool link;
   std::uint64_t size;
   std::int64_t time;
+  std::uint64_t file_index;
 };
 
 constexpr std::uint32_t kUsedAttributes = faReadOnly | faHidden | faSysFile | faDirectory;
@@ -37,12 +42,19 @@ std::uint64_t SizeOf(DWORD high, DWORD low) { return (static_cast<std::uint64_t>
 
 // Whether a found directory is a link to one: a reparse point that stands
 // for another place (symbolic link, junction, mount point), not one that
-// only stores the directory's data elsewhere. Wine (8.0) shows a Linux
-// symbolic link as a reparse point without a tag: the tag 0, which Windows
-// reserves and never gives.
-bool IsLink(const WIN32_FIND_DATAW& found) {
-  if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-  return found.dwReserved0 == IO_REPARSE_TAG_RESERVED_ZERO || IsReparseTagNameSurrogate(found.dwReserved0);
+// only stores the directory's data elsewhere. `tag` is the reparse tag that
+// the enumeration gives a reparse point (dwReserved0; EaSize of a directory
+// listing's entry). Wine (8.0) shows a Linux symbolic link as a reparse point
+// without a tag, in both: the tag 0, which Windows reserves and never gives.
+bool IsLink(DWORD attr, DWORD tag) {
+  if (!(attr & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  return tag == IO_REPARSE_TAG_RESERVED_ZERO || IsReparseTagNameSurrogate(tag);
+}
+
+// Whether a failure's `error` says that the system lacks the means (open files, memory).
+bool LacksResources(DWORD error) {
+  return error == ERROR_TOO_MANY_OPEN_FILES || error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY ||
+         error == ERROR_NO_SYSTEM_RESOURCES;
 }
 
 // UTF-16 text kept in a std::string as its bytes, and back.
@@ -137,16 +149,21 @@ HANDLE OpenDirectory(std::wstring path) {
                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// The identity of the directory open as `h`; nothing when the system does not tell it.
+std::optional<TDirId> IdOfHandle(HANDLE h) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info)) return std::nullopt;
+  return TDirId{info.dwVolumeSerialNumber, SizeOf(info.nFileIndexHigh, info.nFileIndexLow)};
+}
+
 // The identity of the directory at `path` (a "\\?\" path); nothing when it
 // cannot be opened.
 std::optional<TDirId> IdOfPath(const std::wstring& path) {
   const HANDLE h = OpenDirectory(path);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool ok = GetFileInformationByHandle(h, &info);
+  const std::optional<TDirId> id = IdOfHandle(h);
   CloseHandle(h);
-  if (!ok) return std::nullopt;
-  return TDirId{info.dwVolumeSerialNumber, SizeOf(info.nFileIndexHigh, info.nFileIndexLow)};
+  return id;
 }
 
 // The path of the directory that the system reached for `path` (every link
@@ -185,37 +202,124 @@ HANDLE FindFirst(const std::wstring& pattern, WIN32_FIND_DATAW& found) {
 
 }  // namespace
 
-// The open search and the entry it gave that the last batch had no room for.
+// Bytes of entries that one listing call of a whole directory asks for.
+constexpr std::size_t kListingBytes = std::size_t{64} << 10;
+
+// The open enumeration, by a search for a pattern or by a listing of the
+// whole directory through its handle, and the entry it gave that the last
+// batch had no room for.
 struct TDirectory::TState {
-  HANDLE find = INVALID_HANDLE_VALUE;
-  bool by_path = false;       // read by its "\\?\" path, not by the prefix's pattern
-  bool held = false;          // the next entry is ready for a batch
-  std::wstring dir;           // the directory, "\\?\" form, ending in "\"
+  HANDLE find = INVALID_HANDLE_VALUE;     // the search
+  HANDLE listed = INVALID_HANDLE_VALUE;   // the whole directory, read through this handle
+  bool by_path = false;                   // read by its "\\?\" path, not by the prefix's pattern
+  bool held = false;                      // the next entry is ready for a batch
+  bool drive_root = false;                // listing a drive's root, whose "." and ".." the search leaves out
+  std::wstring dir;                       // the directory, "\\?\" form, ending in "\"
+  std::optional<TDirId> id;               // the listed directory's, read through its handle
   WIN32_FIND_DATAW found{};
+  // The listing's last call's entries (8-byte aligned, as they must be),
+  // kept through every Open, and the next one's place in them.
+  std::unique_ptr<std::uint64_t[]> listing = std::make_unique_for_overwrite<std::uint64_t[]>(kListingBytes / 8);
+  std::size_t listing_next = 0;
+  bool listing_more = false;  // the last call's entries are not all taken
   // The next entry, as a batch takes it.
   std::string name;
   std::wstring exact;  // for a directory whose prefix would not say it
   TRecord record{};
 
-  // Makes the entry the search found last the next one: its name as the
-  // ANSI functions give it, and for a directory its exact name where that
-  // name (or the path to it) would not lead back to it.
-  void Hold() {
+  // Ready for another Open: nothing open, no entry held, the buffers kept.
+  void Reset() {
+    by_path = held = drive_root = listing_more = false;
+    dir.clear();
+    id.reset();
+    listing_next = 0;
+  }
+
+  // Makes the entry `found_name` the next one: its name as the ANSI
+  // functions give it, and for a directory its exact name where that name
+  // (or the path to it) would not lead back to it. `tag` is its reparse tag,
+  // `file_index` its file index (0: not told).
+  void Hold(std::wstring_view found_name, DWORD attr, DWORD tag, std::uint64_t size, std::int64_t time,
+            std::uint64_t file_index) {
     bool exact_name = true;
-    name = Ansi(found.cFileName, exact_name);
-    const DWORD attr = found.dwFileAttributes;
+    name = Ansi(found_name, exact_name);
+    const bool directory = attr & FILE_ATTRIBUTE_DIRECTORY;
     record.attr = attr & kUsedAttributes;
-    record.size = (attr & FILE_ATTRIBUTE_DIRECTORY) ? 0 : SizeOf(found.nFileSizeHigh, found.nFileSizeLow);
-    record.time = FileTimeValue(found.ftLastWriteTime);
-    record.link = (attr & FILE_ATTRIBUTE_DIRECTORY) && IsLink(found);
+    record.size = directory ? 0 : size;
+    record.time = time;
+    record.link = directory && IsLink(attr, tag);
+    record.file_index = directory && !record.link ? file_index : 0;
     exact.clear();
-    if ((attr & FILE_ATTRIBUTE_DIRECTORY) && (by_path || !exact_name)) exact = found.cFileName;
+    if (directory && (by_path || !exact_name)) exact = found_name;
     held = true;
   }
 
-  bool FindNext() {
+  // The search's entry last found made the next one.
+  void HoldFound() {
+    Hold(found.cFileName, found.dwFileAttributes, found.dwReserved0, SizeOf(found.nFileSizeHigh, found.nFileSizeLow),
+         FileTimeValue(found.ftLastWriteTime), 0);
+  }
+
+  // Starts the search for `pattern`, holding its first entry; false (the
+  // reason in GetLastError) when it finds none.
+  bool Search(const std::wstring& pattern) {
+    find = FindFirst(pattern, found);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    HoldFound();
+    return true;
+  }
+
+  // Opens the directory `dir` for listing it whole, reads its identity
+  // through the same handle, and holds its first entry; false (the reason in
+  // GetLastError) when it cannot be listed. A path that ends in "\" opens
+  // directories only: a file fails (ERROR_INVALID_NAME), as its search would.
+  bool List() {
+    listed = CreateFileW(dir.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (listed == INVALID_HANDLE_VALUE) return false;
+    id = IdOfHandle(listed);
+    // "\\?\X:\": the system's search leaves out "." and ".." there.
+    drive_root = dir.size() == 7 && dir[5] == L':';
+    if (!ListNext(true)) {
+      // A directory without entries has nothing to search, as FindFirstFileW says.
+      if (GetLastError() == ERROR_NO_MORE_FILES) SetLastError(ERROR_FILE_NOT_FOUND);
+      return false;
+    }
+    return true;
+  }
+
+  // Holds the listing's next entry, from the directory's start when
+  // `restart`; false at its end (ERROR_NO_MORE_FILES) or on a failure. Names
+  // too long for the ANSI functions (MAX_PATH units and more) are left out,
+  // as are "." and ".." where the system's search leaves them out.
+  bool ListNext(bool restart = false) {
+    auto* const bytes = reinterpret_cast<unsigned char*>(listing.get());
+    while (true) {
+      if (!listing_more) {
+        const FILE_INFO_BY_HANDLE_CLASS what = restart ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo;
+        if (!GetFileInformationByHandleEx(listed, what, bytes, kListingBytes)) return false;
+        restart = false;
+        listing_next = 0;
+        listing_more = true;
+      }
+      const auto* const info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes + listing_next);
+      listing_next += info->NextEntryOffset;
+      listing_more = info->NextEntryOffset != 0;
+      const std::wstring_view found_name(info->FileName, info->FileNameLength / sizeof(wchar_t));
+      if (found_name.empty() || found_name.size() >= MAX_PATH) continue;
+      if (drive_root && (found_name == L"." || found_name == L"..")) continue;
+      Hold(found_name, info->FileAttributes, info->EaSize, static_cast<std::uint64_t>(info->EndOfFile.QuadPart),
+           info->LastWriteTime.QuadPart, static_cast<std::uint64_t>(info->FileId.QuadPart));
+      return true;
+    }
+  }
+
+  // Holds the enumeration's next entry; false at its end or on a failure.
+  bool Next() {
+    if (listed != INVALID_HANDLE_VALUE) return ListNext();
     if (!FindNextFileW(find, &found)) return false;
-    Hold();
+    HoldFound();
     return true;
   }
 };
@@ -231,11 +335,15 @@ TNameBatch::TNameBatch(std::size_t bytes)
 TDirectory::TState* TDirectory::NewState() { return new TState; }
 void TDirectory::TStateDelete::operator()(TState* state) const { delete state; }
 
-bool TDirectory::IsOpen() const { return state_->find != INVALID_HANDLE_VALUE; }
+bool TDirectory::IsOpen() const {
+  return state_->find != INVALID_HANDLE_VALUE || state_->listed != INVALID_HANDLE_VALUE;
+}
 
 void TDirectory::CloseEnumeration() {
   if (state_->find != INVALID_HANDLE_VALUE) FindClose(state_->find);
+  if (state_->listed != INVALID_HANDLE_VALUE) CloseHandle(state_->listed);
   state_->find = INVALID_HANDLE_VALUE;
+  state_->listed = INVALID_HANDLE_VALUE;
 }
 
 // The system opens directories by their paths only: a handle has nothing to keep.
@@ -257,49 +365,55 @@ bool TDirectory::Open(std::string_view prefix, std::optional<TDirId> expected, s
 // and each name they find back into the code page. Done here, so that a name
 // that does not come back as itself (a character the code page lacks: "?" or
 // a look-alike) is known, and its directory is read by its exact name. A
+// prefix that selects the whole directory (every queued one) is listed
+// through one handle to the directory, which also tells Id() and each
+// subdirectory's file index: on a file share every open is a round trip. A
+// prefix that selects names by their beginning is searched by the system's
+// pattern (any case, "*.*" as the system reads it, short names too). A
 // pattern past the ANSI functions' limit, or a directory known by its exact
-// path, is searched by its "\\?\" path. Id() reads the identity from the
-// directory itself: `expected` is not needed. `parent` is always empty, and
-// `name` is in the prefix.
+// path, is read by its "\\?\" path. The identity comes from the directory
+// itself: `expected` is not needed. `parent` is always empty, and `name` is
+// in the prefix.
 bool TDirectory::Open(std::string_view prefix, const TDirHandle& /*parent*/, std::string_view /*name*/,
                       std::optional<TDirId> /*expected*/, std::string_view exact) {
   Close();
   TState& state = *state_;
-  state = TState{};
+  state.Reset();
   short_of_resources_ = false;
   at_end_ = false;
   id_known_ = false;
   if (prefix.find('\0') != std::string_view::npos) return false;
-  std::wstring pattern;
+  std::wstring filter;
   if (!exact.empty()) {
     state.dir = FromBytes(exact);
     state.by_path = true;
-    pattern = state.dir + L"*";
   } else {
     const std::string_view dir = DirectoryPart(prefix);
     state.dir = LongPath(dir);
-    const std::wstring filter = Wide(prefix.substr(dir.size()));
+    filter = Wide(prefix.substr(dir.size()));
     // The full pattern's length decides, as it does for the ANSI functions.
     const std::size_t full = state.dir.size() - std::min<std::size_t>(state.dir.size(), 4) + filter.size() + 3;
-    if (state.dir.empty() || full < MAX_PATH) {
-      pattern = Wide(std::string(prefix) + "*.*");
-    } else {
-      state.by_path = true;
-      pattern = state.dir + filter + L"*";
-    }
+    state.by_path = !state.dir.empty() && full >= MAX_PATH;
   }
-  state.find = FindFirst(pattern, state.found);
-  if (state.find == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    short_of_resources_ = error == ERROR_TOO_MANY_OPEN_FILES || error == ERROR_NOT_ENOUGH_MEMORY ||
-                          error == ERROR_OUTOFMEMORY || error == ERROR_NO_SYSTEM_RESOURCES;
+  bool opened = false;
+  if (filter.empty() && !state.dir.empty()) {
+    opened = state.List();
+  } else {
+    opened = state.Search(state.by_path ? state.dir + filter + L"*" : Wide(std::string(prefix) + "*.*"));
+  }
+  if (!opened) {
+    short_of_resources_ = LacksResources(GetLastError());
+    CloseEnumeration();
     return false;
   }
-  state.Hold();
   return true;
 }
 
-TDirId TDirectory::ReadId() const { return IdOfPath(state_->dir).value_or(TDirId{}); }
+// A listed directory's identity came through its handle; a searched one's is read by its path.
+TDirId TDirectory::ReadId() const {
+  if (state_->id) return *state_->id;
+  return IdOfPath(state_->dir).value_or(TDirId{});
+}
 
 bool TDirectory::Read(TNameBatch& batch) {
   batch.entries_.clear();
@@ -308,7 +422,7 @@ bool TDirectory::Read(TNameBatch& batch) {
   char* const buffer = batch.buffer_.get();
   std::size_t used = 0;
   while (!at_end_) {
-    if (!state.held && !state.FindNext()) {
+    if (!state.held && !state.Next()) {
       at_end_ = true;
       break;
     }
@@ -349,7 +463,9 @@ std::wstring SystemName(const TDirEntry& entry, const TRecord& record) {
 
 }  // namespace
 
-// Only the used attributes are in the record; a link's bit is kept beside them.
+// Only the used attributes are in the record; a link's bit is kept beside
+// them, and a plain directory's file index, which on the listed directory's
+// volume is its identity (a link's would be the link's own, not its target's).
 bool TDirectory::Facts(const TDirEntry& entry, TWantedFacts /*wanted*/, TSearchRec& rec, TLeadsTo* leads_to) const {
   const TRecord record = RecordOf(entry);
   rec = TSearchRec{};
@@ -357,7 +473,10 @@ bool TDirectory::Facts(const TDirEntry& entry, TWantedFacts /*wanted*/, TSearchR
   rec.Attr = record.attr;
   rec.Size = record.size;
   rec.ftLastWriteTime = record.time;
-  if (leads_to != nullptr && (record.attr & faDirectory)) *leads_to = {std::nullopt, record.link};
+  if (leads_to != nullptr && (record.attr & faDirectory)) {
+    *leads_to = {std::nullopt, record.link};
+    if (record.file_index != 0 && state_->id) leads_to->id = TDirId{state_->id->device, record.file_index};
+  }
   return true;
 }
 
