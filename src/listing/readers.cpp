@@ -19,10 +19,13 @@ using platform::TNameBatch;
 using platform::TWantedFacts;
 using TClock = std::chrono::steady_clock;
 
-// How often the readers' time is looked at, and the share of it spent
-// waiting on the file system above which more readers are worth starting.
+// How often the readers' time is looked at, the share of it spent waiting
+// on the file system above which more readers are worth starting, and how
+// many looks in a row must find it so: a short wait is as often a lock's or
+// a thread's start as the file system's.
 constexpr std::chrono::milliseconds kSample{10};
 constexpr double kWaitingShare = 0.5;
+constexpr unsigned kWaitingLooks = 3;
 // How long a reader added while the file system was slow waits for work
 // before it ends.
 constexpr std::chrono::milliseconds kIdleEnd{100};
@@ -213,8 +216,11 @@ void TReaders::Tend() {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     const unsigned n = running_.load(std::memory_order_relaxed);
-    if (stop_ || n >= max_threads_ || idle_ > 0 || (chunks_.empty() && jobs_.empty())) return;
-    if (busy <= 0 || blocked < kWaitingShare * busy) return;
+    const bool waiting = !stop_ && n < max_threads_ && idle_ == 0 && !(chunks_.empty() && jobs_.empty()) &&
+                         busy > 0 && blocked >= kWaitingShare * busy;
+    waiting_looks_ = waiting ? waiting_looks_ + 1 : 0;
+    if (waiting_looks_ < kWaitingLooks) return;
+    waiting_looks_ = 0;
     more = std::min(n, max_threads_ - n);
   }
   for (unsigned i = 0; i < more; ++i) {
@@ -301,6 +307,15 @@ void TReaders::RunChunk(const TChunk& c, TWorker& w) {
   if (error) std::rethrow_exception(error);
 }
 
+// The hand-over's wait for room, counted as time with nothing to do: it
+// waits for the writer, which more readers would not help.
+bool TReaders::WaitForRoom(TWorker& w, const TReadJob& job) {
+  const TClock::time_point waited_from = TClock::now();
+  const bool room = hand_over_.WaitForRoom(job);
+  w.idle += std::chrono::duration<double>(TClock::now() - waited_from).count();
+  return room;
+}
+
 // Until no chunk of `batch` is left, lists chunks or waits; false when the
 // readers stop. Chunks already begun are waited for even then: they still
 // use the batch and the directory.
@@ -339,7 +354,7 @@ void TReaders::ReadDirectory(TWorker& w, TReadJob& job) {
   if (hook_) hook_(prefix);
   // No directory but the front of the listing begins while the lines held
   // leave no room.
-  if (!hand_over_.WaitForRoom(job)) return;
+  if (!WaitForRoom(w, job)) return;
   TDirectory& dir = w.dir;
   const bool opened = job.parent ? dir.Open(prefix, job.parent->Handle(), job.name, job.expected, job.exact)
                                  : dir.Open(prefix, job.expected, job.exact);
@@ -365,7 +380,7 @@ void TReaders::ReadDirectory(TWorker& w, TReadJob& job) {
   // The last stretch listed here, handed on with what comes after it: with
   // the end of the read where that comes next.
   std::optional<TStretch> listed;
-  while (more && (index == 0 || hand_over_.WaitForRoom(job))) {
+  while (more && (index == 0 || WaitForRoom(w, job))) {
     const std::span<const TDirEntry> entries = w.batches[current].Entries();
     // Kept open for the directories found in it, before any is handed on.
     if (!shared && MayHoldDirectories(entries)) {

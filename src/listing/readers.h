@@ -73,6 +73,7 @@ class TReaders {
   void Run(TWorker& w);
   void ReadDirectory(TWorker& w, TReadJob& job);
   bool WaitForChunks(TWorker& w, int batch);
+  bool WaitForRoom(TWorker& w, const TReadJob& job);
   void RunChunk(const TChunk& chunk, TWorker& w);
   void ListEntries(const platform::TDirectory& dir, std::span<const platform::TDirEntry> entries,
                    const std::string& prefix, TStretch& stretch, TWorker& w);
@@ -103,8 +104,10 @@ class TReaders {
   std::atomic<std::size_t> work_{0};
   std::atomic<unsigned> looking_{0};
   const bool spin_;  // more than one core
-  // The writing thread's own: when it last looked.
+  // The writing thread's own: when it last looked, and how many looks in a
+  // row found the readers waiting on the file system.
   std::chrono::steady_clock::time_point tended_at_;
+  unsigned waiting_looks_ = 0;
 
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -406,18 +406,25 @@ TWithin TDirectory::Where(const TDirEntry& entry, const TListedTree& tree) const
 }
 
 TThreadTimes ThisThreadTimes() {
-  // Nanoseconds on a core, waiting ready to run, and time slices.
+  TThreadTimes times;
+  // The thread's clock is exact; the scheduler's own figure of it lags by up to a tick.
+  timespec t{};
+  if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0) {
+    times.cpu = static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+  }
+  // Nanoseconds on a core, waiting ready to run, and time slices; the wait
+  // is counted as each ends, so it is exact between the thread's runs.
   const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
+  if (fd < 0) return times;
   char text[128];
   const ssize_t n = ::read(fd, text, sizeof text - 1);
   ::close(fd);
-  if (n <= 0) return {};
+  if (n <= 0) return times;
   text[n] = '\0';
   unsigned long long on_cpu = 0;
   unsigned long long waiting = 0;
-  if (std::sscanf(text, "%llu %llu", &on_cpu, &waiting) != 2) return {};
-  return {static_cast<double>(on_cpu) / 1e9, static_cast<double>(waiting) / 1e9};
+  if (std::sscanf(text, "%llu %llu", &on_cpu, &waiting) == 2) times.runnable = static_cast<double>(waiting) / 1e9;
+  return times;
 }
 
 unsigned UsableCores() {
