@@ -10,9 +10,9 @@ namespace kestrum {
 // descending, every directory below it in first-in-first-out order, writing
 // the lines in that order as the walk goes, each ended by CR LF, so that
 // memory holds only what is not yet written. A directory that cannot be
-// read is skipped silently; a directory that contains the one it was found
-// in (reached through a link: a walked ancestor, or one of the directories
-// that hold the root on disk, up to "/") keeps its line but is not entered.
+// read is skipped silently; each directory is entered once, and a link into
+// the listed tree, to its root or to a directory that holds the root keeps
+// its line but is not entered (Walk).
 // Throws EFCreateError before any directory is read when the file cannot be
 // created, and EWriteError when the text cannot be written in full (the
 // file keeps what reached it, and the walk stops); std::bad_alloc when memory

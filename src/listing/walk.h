@@ -21,9 +21,11 @@ using TWalkSink = std::function<void(std::span<const std::string_view> pieces)>;
 // order (the subdirectories of one directory queued in its enumeration
 // order), as RunListing writes them, while the walk goes on: what is not yet
 // handed on stays in memory, at most about tuning.HeldBytes beyond the
-// directories being read. A directory that cannot be read is skipped; one
-// that contains the directory it was found in keeps its line but is not
-// entered. The bytes are the same for any tuning: several threads read
+// directories being read. A directory that cannot be read is skipped. Every
+// directory is entered at most once, by the first path to it in the
+// listing's order; a link into the listed tree, to its root or to a
+// directory that holds the root keeps its line but is not entered (the rule
+// is TWalkOrder's). The bytes are the same for any tuning: several threads read
 // pending directories at once and share the facts of a large directory's
 // entries, more of them while they wait on the file system, and every
 // directory's lines and queued subdirectories are taken in the order of the
