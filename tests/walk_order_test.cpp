@@ -40,7 +40,7 @@ TFoundDir Link(const std::string& name, TWithin within, std::optional<TDirId> id
 class WalkOrderTest : public ::testing::Test {
  protected:
   void Open(TReadJob& job, TDirId id) {
-    job.opened = std::make_shared<TParentDir>((job.parent ? job.parent->Prefix() : "") + job.name + "/", &kept_);
+    job.opened = std::make_shared<TParentDir>((job.parent ? job.parent->Prefix() : "") + job.name + "/", false, &kept_);
     job.id = id;
     if (job.parent) job.parent->Let();
     job.parent.reset();
@@ -179,7 +179,7 @@ TEST(WalkOrder, NothingFoundIsQueuedWithoutDescending) {
   std::atomic<unsigned> kept{0};
   TWalkOrder order("r/", false);
   TReadJob& root = *order.Start();
-  root.opened = std::make_shared<TParentDir>("r/", &kept);
+  root.opened = std::make_shared<TParentDir>("r/", false, &kept);
   order.Add(root, 0, Stretch("a\r\n", {Dir("a")}));
   order.Finished(root, 1);
   std::vector<TOutputText> ready;

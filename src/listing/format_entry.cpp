@@ -28,13 +28,6 @@ char* Copy(char* out, std::string_view s) {
   return out + s.size();
 }
 
-bool NeedsQuotes(std::string_view s) {
-  for (const char c : s) {
-    if (kForcesQuotes[static_cast<unsigned char>(c)]) return true;
-  }
-  return false;
-}
-
 char* CopyDoublingQuotes(char* out, std::string_view s) {
   while (!s.empty()) {
     const void* quote = std::memchr(s.data(), '"', s.size());
@@ -122,6 +115,13 @@ constexpr std::size_t kMaxSize = 20;
 constexpr std::size_t kMaxAttr = 31;
 
 }  // namespace
+
+bool NeedsQuotes(std::string_view s) {
+  for (const char c : s) {
+    if (kForcesQuotes[static_cast<unsigned char>(c)]) return true;
+  }
+  return false;
+}
 
 TLinePrefix::TLinePrefix(std::string_view prefix) : text(prefix), needs_quotes(NeedsQuotes(prefix)) {}
 

@@ -26,9 +26,15 @@ bool FormatEntry(TOutputText& lines, const platform::TSearchRec& rec, std::strin
 // long, and each of its lines would scan it again.
 struct TLinePrefix {
   explicit TLinePrefix(std::string_view prefix);
+  // For a prefix already known to need quotes or not (its parent's answer,
+  // and its own name's).
+  TLinePrefix(std::string_view prefix, bool quoted) : text(prefix), needs_quotes(quoted) {}
   std::string_view text;
   bool needs_quotes;
 };
+
+// Whether a field holding `s` is quoted.
+bool NeedsQuotes(std::string_view s);
 
 // The same for an entry of the directory of `prefix`.
 bool FormatEntry(TOutputText& lines, const platform::TSearchRec& rec, const TLinePrefix& prefix,

@@ -8,26 +8,28 @@ namespace kestrum {
 
 THandOver::THandOver(std::size_t held_limit) : held_limit_(held_limit), spin_(platform::UsableCores() > 1) {}
 
-void THandOver::Push(TReadEvent event) {
+void THandOver::Push(TReadEvent event, bool wake) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     events_.push_back(std::move(event));
     has_events_.store(true, std::memory_order_relaxed);
   }
-  writer_wake_.notify_one();
+  if (wake || !HasRoom()) writer_wake_.notify_one();
 }
 
-void THandOver::Post(TReadJob& job, std::size_t index, TStretch stretch) {
+void THandOver::Post(TReadJob& job, std::size_t index, TStretch stretch, bool urgent) {
   held_.fetch_add(stretch.text.capacity(), std::memory_order_relaxed);
-  Push({&job, index, std::move(stretch), std::nullopt, nullptr});
+  Push({&job, index, std::move(stretch), std::nullopt, nullptr}, urgent);
 }
 
-void THandOver::Finish(TReadJob& job, std::size_t stretches, std::optional<TStretch> last) {
+void THandOver::Finish(TReadJob& job, std::size_t stretches, std::optional<TStretch> last, bool urgent) {
   if (last) held_.fetch_add(last->text.capacity(), std::memory_order_relaxed);
-  Push({&job, stretches - (last ? 1 : 0), std::move(last), stretches, nullptr});
+  Push({&job, stretches - (last ? 1 : 0), std::move(last), stretches, nullptr}, urgent);
 }
 
-void THandOver::Fail(std::exception_ptr error) { Push({nullptr, 0, std::nullopt, std::nullopt, std::move(error)}); }
+void THandOver::Fail(std::exception_ptr error) {
+  Push({nullptr, 0, std::nullopt, std::nullopt, std::move(error)}, true);
+}
 
 bool THandOver::WaitForRoom(const TReadJob& job) {
   if (HasRoom() || job.front.load(std::memory_order_relaxed)) return !Stopped();
@@ -36,8 +38,8 @@ bool THandOver::WaitForRoom(const TReadJob& job) {
   return !Stopped();
 }
 
-void THandOver::Take(std::vector<TReadEvent>& events, std::chrono::milliseconds wait) {
-  if (spin_) SpinUntil([&] { return has_events_.load(std::memory_order_relaxed); });
+void THandOver::Take(std::vector<TReadEvent>& events, std::chrono::milliseconds wait, bool soon) {
+  if (spin_ && soon) SpinUntil([&] { return has_events_.load(std::memory_order_relaxed); });
   std::unique_lock<std::mutex> lock(mutex_);
   if (events_.empty()) writer_wake_.wait_for(lock, wait, [&] { return !events_.empty(); });
   has_events_.store(false, std::memory_order_relaxed);

@@ -37,8 +37,12 @@ class THandOver {
   // For the readers: stretch `index` of `job` (its memory now counts as
   // held); the end of `job`'s read after `stretches` stretches, the last of
   // them with it where given (a small directory is one hand-over); a failure.
-  void Post(TReadJob& job, std::size_t index, TStretch stretch);
-  void Finish(TReadJob& job, std::size_t stretches, std::optional<TStretch> last = std::nullopt);
+  // The writer is woken where `urgent` (the readers run short of work) or
+  // the lines held pass the bound; else it takes them at its next look,
+  // so that a thread that shares a core with it does not take turns with it
+  // for every directory.
+  void Post(TReadJob& job, std::size_t index, TStretch stretch, bool urgent = true);
+  void Finish(TReadJob& job, std::size_t stretches, std::optional<TStretch> last = std::nullopt, bool urgent = true);
   void Fail(std::exception_ptr error);
 
   // Until the lines held leave room or `job` is the front of the listing;
@@ -48,8 +52,9 @@ class THandOver {
   bool HasRoom() const { return held_.load(std::memory_order_relaxed) <= held_limit_; }
 
   // For the writer: moves what was handed on since the last call into
-  // `events`, waiting up to `wait` for something to come.
-  void Take(std::vector<TReadEvent>& events, std::chrono::milliseconds wait);
+  // `events`, waiting up to `wait` for something to come; looking a little
+  // before it sleeps where `soon` (an answer is due within microseconds).
+  void Take(std::vector<TReadEvent>& events, std::chrono::milliseconds wait, bool soon);
   // `bytes` of held lines were written or dropped.
   void Released(std::size_t bytes);
   // `job` is now the front of the listing: it reads on past the bound.
@@ -60,7 +65,7 @@ class THandOver {
   bool Stopped() const { return stopped_.load(std::memory_order_relaxed); }
 
  private:
-  void Push(TReadEvent event);
+  void Push(TReadEvent event, bool wake);
 
   const std::size_t held_limit_;
   // Whether the writer spins a little before it sleeps (more than one core).

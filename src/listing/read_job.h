@@ -41,8 +41,10 @@ struct TStretch {
 // not the listing's depth.
 class TParentDir {
  public:
-  // `kept` counts the handles that every TParentDir of one walk keeps.
-  TParentDir(std::string prefix, std::atomic<unsigned>* kept) : prefix_(std::move(prefix)), kept_(kept) {}
+  // `kept` counts the handles that every TParentDir of one walk keeps;
+  // `quoted`: whether a field that holds the prefix is quoted.
+  TParentDir(std::string prefix, bool quoted, std::atomic<unsigned>* kept)
+      : prefix_(std::move(prefix)), quoted_(quoted), kept_(kept) {}
   TParentDir(const TParentDir&) = delete;
   TParentDir& operator=(const TParentDir&) = delete;
   ~TParentDir() { Release(); }
@@ -50,6 +52,9 @@ class TParentDir {
   // Valid while held.
   const std::string& Prefix() const { return prefix_; }
   const platform::TDirHandle& Handle() const { return handle_; }
+  // Whether its prefix makes a field quoted: a deep directory's prefix is
+  // long, and those found in it take the answer and look at their names only.
+  bool PrefixQuoted() const { return quoted_; }
 
   // Keeps `handle` (counted in `kept`) until released. Called by its reader
   // before any directory found in it is queued.
@@ -67,6 +72,7 @@ class TParentDir {
 
   std::atomic<unsigned> holds_{1};  // the directory's own, until its listing is taken whole
   std::string prefix_;
+  const bool quoted_;
   platform::TDirHandle handle_;
   std::atomic<unsigned>* const kept_;
 };

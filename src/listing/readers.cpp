@@ -36,6 +36,8 @@ constexpr std::size_t kWaitingChunk = 32;
 // Handles the directories read may keep for those found in them, well
 // within the descriptors a process has; past it, directories open by path.
 constexpr unsigned kMostKept = 256;
+// A prefix that long makes a stretch's room be reserved for all its lines at once.
+constexpr std::size_t kLongPrefix = 4096;
 
 std::uint64_t Nanoseconds(double seconds) { return seconds > 0 ? static_cast<std::uint64_t>(seconds * 1e9) : 0; }
 
@@ -228,6 +230,10 @@ void TReaders::Tend() {
   }
 }
 
+bool TReaders::ShortOfWork() const {
+  return work_.load(std::memory_order_relaxed) < running_.load(std::memory_order_relaxed);
+}
+
 std::size_t TReaders::ChunkEntries() const {
   return running_.load(std::memory_order_relaxed) > cores_ ? std::min(chunk_entries_, kWaitingChunk) : chunk_entries_;
 }
@@ -294,8 +300,8 @@ void TReaders::RunChunk(const TChunk& c, TWorker& w) {
   try {
     const std::span<const TDirEntry> entries = c.reader->batches[c.batch].Entries();
     TStretch stretch;
-    ListEntries(c.reader->dir, entries.subspan(c.begin, c.end - c.begin), c.job->opened->Prefix(), stretch, w);
-    hand_over_.Post(*c.job, c.index, std::move(stretch));
+    ListEntries(c.reader->dir, entries.subspan(c.begin, c.end - c.begin), *c.job->opened, stretch, w);
+    hand_over_.Post(*c.job, c.index, std::move(stretch), ShortOfWork());
   } catch (...) {
     error = std::current_exception();
   }
@@ -358,6 +364,8 @@ void TReaders::ReadDirectory(TWorker& w, TReadJob& job) {
   TDirectory& dir = w.dir;
   const bool opened = job.parent ? dir.Open(prefix, job.parent->Handle(), job.name, job.expected, job.exact)
                                  : dir.Open(prefix, job.expected, job.exact);
+  // A prefix is quoted where its parent's is or its name makes it so.
+  const bool quoted = job.parent ? job.parent->PrefixQuoted() || NeedsQuotes(job.name) : NeedsQuotes(prefix);
   if (job.parent) {
     job.parent->Let();
     job.parent.reset();
@@ -373,8 +381,8 @@ void TReaders::ReadDirectory(TWorker& w, TReadJob& job) {
   bool more = dir.Read(w.batches[current]);
   // The identity after the first read, which saw the directory's own ".".
   job.id = dir.Id();
-  job.opened = std::make_shared<TParentDir>(std::move(prefix), &kept_);
-  const std::string& its_prefix = job.opened->Prefix();
+  job.opened = std::make_shared<TParentDir>(std::move(prefix), quoted, &kept_);
+  const TParentDir& read = *job.opened;
   bool shared = !options_.Descend;
   std::size_t index = 0;
   // The last stretch listed here, handed on with what comes after it: with
@@ -389,7 +397,7 @@ void TReaders::ReadDirectory(TWorker& w, TReadJob& job) {
     }
     const std::size_t chunk = ChunkEntries();
     if (running_.load(std::memory_order_relaxed) > 1 && entries.size() >= 2 * chunk) {
-      if (listed) hand_over_.Post(job, index - 1, *std::exchange(listed, std::nullopt));
+      if (listed) hand_over_.Post(job, index - 1, *std::exchange(listed, std::nullopt), ShortOfWork());
       {
         const std::lock_guard<std::mutex> lock(mutex_);
         if (stop_) break;
@@ -403,8 +411,8 @@ void TReaders::ReadDirectory(TWorker& w, TReadJob& job) {
       current = 1 - current;
       if (!WaitForChunks(w, current)) break;
     } else {
-      if (listed) hand_over_.Post(job, index - 1, *std::exchange(listed, std::nullopt));
-      ListEntries(dir, entries, its_prefix, listed.emplace(), w);
+      if (listed) hand_over_.Post(job, index - 1, *std::exchange(listed, std::nullopt), ShortOfWork());
+      ListEntries(dir, entries, read, listed.emplace(), w);
       ++index;
     }
     if (hand_over_.Stopped()) break;
@@ -414,11 +422,11 @@ void TReaders::ReadDirectory(TWorker& w, TReadJob& job) {
   WaitForChunks(w, 0);
   WaitForChunks(w, 1);
   dir.Close();
-  hand_over_.Finish(job, index, std::move(listed));
+  hand_over_.Finish(job, index, std::move(listed), ShortOfWork());
 }
 
 // The facts first, in inode order, then the lines in entry order.
-void TReaders::ListEntries(const TDirectory& dir, std::span<const TDirEntry> entries, const std::string& prefix,
+void TReaders::ListEntries(const TDirectory& dir, std::span<const TDirEntry> entries, const TParentDir& in,
                            TStretch& stretch, TWorker& w) {
   const auto count = static_cast<std::uint32_t>(entries.size());
   w.facts.resize(count);
@@ -428,7 +436,12 @@ void TReaders::ListEntries(const TDirectory& dir, std::span<const TDirEntry> ent
     std::sort(w.order.begin(), w.order.end(),
               [&](std::uint32_t a, std::uint32_t b) { return entries[a].Inode < entries[b].Inode; });
   }
-  const TLinePrefix line_prefix((options_.Columns & ocAbs) ? std::string_view(prefix) : std::string_view());
+  const bool full_paths = (options_.Columns & ocAbs) != 0;
+  const TLinePrefix line_prefix(full_paths ? std::string_view(in.Prefix()) : std::string_view(),
+                                full_paths && in.PrefixQuoted());
+  // A long prefix goes into every line: room for them all at once, not
+  // grown (and copied) line by line.
+  if (full_paths && in.Prefix().size() > kLongPrefix) stretch.text.Reserve(count * (in.Prefix().size() + 64));
   std::uint32_t looked = 0;
   for (const std::uint32_t i : w.order) {
     const TDirEntry& entry = entries[i];

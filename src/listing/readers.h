@@ -55,6 +55,9 @@ class TReaders {
   void Tend();
   // No reader begins anything more; those reading stop soon.
   void Stop();
+  // Whether the readers may soon have nothing to do: fewer directories and
+  // chunks wait than there are readers.
+  bool ShortOfWork() const;
 
  private:
   struct TWorker;
@@ -76,7 +79,7 @@ class TReaders {
   bool WaitForRoom(TWorker& w, const TReadJob& job);
   void RunChunk(const TChunk& chunk, TWorker& w);
   void ListEntries(const platform::TDirectory& dir, std::span<const platform::TDirEntry> entries,
-                   const std::string& prefix, TStretch& stretch, TWorker& w);
+                   const TParentDir& in, TStretch& stretch, TWorker& w);
   std::size_t ChunkEntries() const;
 
   const TListingOptions& options_;

@@ -12,7 +12,7 @@
 namespace kestrum {
 
 // How long SpinUntil looks before its caller sleeps.
-inline constexpr std::chrono::microseconds kSpin{50};
+inline constexpr std::chrono::microseconds kSpin{200};
 
 // Looks at `done` until it holds or kSpin has passed, giving the core to any
 // other thread ready to run at each look; whether it holds.

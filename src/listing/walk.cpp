@@ -68,7 +68,8 @@ void Walk(const TListingOptions& options, const TListingTuning& tuning, std::int
   try {
     hand_out();
     while (true) {
-      hand_over.Take(events, kSample);
+      // Readers short of work hand on what they read at once.
+      hand_over.Take(events, kSample, readers.ShortOfWork());
       // Asked while it waited: nothing more is taken into the listing.
       if (progress != nullptr && progress->StopAsked()) throw EStopped();
       for (TReadEvent& event : events) {
