@@ -25,6 +25,18 @@ class EShortOfResources : public std::runtime_error {
                            platform::MessageText(" を読むためのリソースが不足しています")) {}
 };
 
+// A directory could not be opened or read for a reason that says its
+// entries exist but cannot be had now (a device, the network, a server), or
+// the root could not be listed at all: skipping it would pass a partial
+// listing off as a whole one. `reason` is the system's, in the locale's
+// character set.
+class EDirectoryUnreadable : public std::runtime_error {
+ public:
+  EDirectoryUnreadable(const std::string& prefix, const std::string& reason)
+      : std::runtime_error(platform::MessageText("ディレクトリ ") + prefix + platform::MessageText(" を読めません: ") +
+                           reason) {}
+};
+
 // The listing could not be written in full.
 class EWriteError : public std::runtime_error {
  public:

@@ -366,14 +366,15 @@ void TReaders::ReadDirectory(TWorker& w, TReadJob& job) {
                                  : dir.Open(prefix, job.expected, job.exact);
   // A prefix is quoted where its parent's is or its name makes it so.
   const bool quoted = job.parent ? job.parent->PrefixQuoted() || NeedsQuotes(job.name) : NeedsQuotes(prefix);
+  const bool root = job.parent == nullptr;
   if (job.parent) {
     job.parent->Let();
     job.parent.reset();
   }
   if (!opened) {
-    // A directory that cannot be read is skipped; one that the system has
-    // no means left to read fails the run rather than lose its entries.
-    if (dir.ShortOfResources()) throw EShortOfResources(prefix);
+    // The root fails the run; another directory is skipped where it is not
+    // the user's to read or is gone.
+    FailIfLost(dir.Error(), prefix, root);
     hand_over_.Finish(job, 0);
     return;
   }
@@ -421,8 +422,22 @@ void TReaders::ReadDirectory(TWorker& w, TReadJob& job) {
   // The directory stays open until no chunk of it is left.
   WaitForChunks(w, 0);
   WaitForChunks(w, 1);
+  // A read that failed part-way loses the rest of the entries.
+  const int error = dir.Error();
   dir.Close();
+  FailIfLost(error, read.Prefix(), false);
   hand_over_.Finish(job, index, std::move(listed), ShortOfWork());
+}
+
+// Throws the failure of the run that `error`, for the directory `prefix`,
+// means: every failure of the root (`root`), and of any other directory one
+// that says its entries are there but cannot be had now.
+void TReaders::FailIfLost(int error, const std::string& prefix, bool root) {
+  const platform::TReadFailure failure = platform::FailureOf(error);
+  if (failure == platform::TReadFailure::kShortOfResources) throw EShortOfResources(prefix);
+  if (failure == platform::TReadFailure::kFail || (root && failure != platform::TReadFailure::kNone)) {
+    throw EDirectoryUnreadable(prefix, platform::ReasonOf(error));
+  }
 }
 
 // The facts first, in inode order, then the lines in entry order.
@@ -452,7 +467,10 @@ void TReaders::ListEntries(const TDirectory& dir, std::span<const TDirEntry> ent
     if (entry.Name == "." || entry.Name == "..") continue;
     const bool unlisted = entry.Name.front() == '.' && !(options_.Filter & sfHide);
     facts.leads_to = {};
-    facts.kept = dir.Facts(entry, unlisted ? wanted_unlisted_ : wanted_, facts.rec, &facts.leads_to);
+    int error = 0;
+    facts.kept = dir.Facts(entry, unlisted ? wanted_unlisted_ : wanted_, facts.rec, &facts.leads_to, &error);
+    // Facts that the file system could not give fail the run (a server gone).
+    if (error != 0) FailIfLost(error, in.Prefix(), false);
     if (++looked % 64 == 0) w.Look(*this);
   }
   for (std::uint32_t i = 0; i < count; ++i) {

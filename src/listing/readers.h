@@ -77,6 +77,7 @@ class TReaders {
   void ReadDirectory(TWorker& w, TReadJob& job);
   bool WaitForChunks(TWorker& w, int batch);
   bool WaitForRoom(TWorker& w, const TReadJob& job);
+  static void FailIfLost(int error, const std::string& prefix, bool root);
   void RunChunk(const TChunk& chunk, TWorker& w);
   void ListEntries(const platform::TDirectory& dir, std::span<const platform::TDirEntry> entries,
                    const TParentDir& in, TStretch& stretch, TWorker& w);

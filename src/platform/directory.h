@@ -61,6 +61,22 @@ enum class TWithin : std::uint8_t {
   kOutside,    // anywhere else, or where the system cannot tell
 };
 
+// What a failure to read a directory means for a listing.
+enum class TReadFailure : std::uint8_t {
+  kNone,              // no failure: the end of the enumeration
+  kSkip,              // the directory is not the user's to read, or it is gone or no directory any more
+  kShortOfResources,  // the system has no means left (descriptors, memory) to read it now
+  kFail,              // its entries exist but cannot be had now: a device, the network, a server
+};
+
+// The meaning of the system's error code `error` (errno; GetLastError() on
+// Windows) for a directory that could not be opened or read, or an entry
+// whose facts could not be read.
+TReadFailure FailureOf(int error);
+
+// The system's words for `error`, in the locale's character set.
+std::string ReasonOf(int error);
+
 // The tree that a root prefix selects, as the system names it once every
 // link in its path is followed; made by ListedTree.
 struct TListedTree {
@@ -156,7 +172,9 @@ class TDirectory {
   ~TDirectory();
 
   // Starts the enumeration for `prefix`, ending any earlier one; false when
-  // the directory cannot be read. `expected` is the identity that the facts
+  // the directory cannot be read (Error() tells why). A prefix whose
+  // directory exists but holds no name it selects opens, with no entries.
+  // `expected` is the identity that the facts
   // of the entry leading to it gave; where the enumeration shows that the
   // opened directory has it, Id() needs no further system call. `exact`, when
   // not empty, is where the directory really is, as ExactPath gave it for the
@@ -176,29 +194,34 @@ class TDirectory {
   // beginning (the prefixes of those found there do not name them there).
   TDirHandle Share();
 
-  // Whether the last Open failed for lack of the system's resources (too
-  // many open files, no memory), not for anything about the directory.
-  bool ShortOfResources() const { return short_of_resources_; }
+  // The system's error code of the last Open or Read that returned false; 0
+  // where a Read reached the end, or an Open found a directory that holds
+  // no name the prefix selects (then Open returns true). FailureOf tells
+  // what it means.
+  int Error() const { return error_; }
 
   // The next entry into `rec`, with every fact; false at the end or on any
   // failure.
   bool Next(TSearchRec& rec);
 
   // The next names into `batch`, replacing what it held; false at the end or
-  // on any failure. On POSIX systems one system call per read, none to find
-  // the end on the file systems known to fill every read.
+  // on a failure (Error() tells which). On POSIX systems one system call per
+  // read, none to find the end on the file systems known to fill every read.
   bool Read(TNameBatch& batch);
 
   // The facts of `entry` (one that Read gave since Open) into `rec` as
   // `wanted` asks, the others left at their defaults (on Windows, where the
   // enumeration tells every fact, all of them). False when the entry
-  // vanished before its facts were read. When the facts read show a directory,
+  // vanished before its facts were read, or when they could not be read for
+  // a reason that fails a listing: `error` (if given) then receives the
+  // system's code (else 0). When the facts read show a directory,
   // `leads_to` (if given) receives whether the entry is a link to it and,
   // where the facts were read, its identity (on Windows where the whole
   // directory is read and the entry is no link: a link's file index is its
   // own, not its target's). Safe to call from several threads at once, and
   // while Read fills another batch.
-  bool Facts(const TDirEntry& entry, TWantedFacts wanted, TSearchRec& rec, TLeadsTo* leads_to = nullptr) const;
+  bool Facts(const TDirEntry& entry, TWantedFacts wanted, TSearchRec& rec, TLeadsTo* leads_to = nullptr,
+             int* error = nullptr) const;
 
   // For an entry that Facts showed to be a link to a directory: where the
   // directory it leads to lies against `tree`. Safe to call from several
@@ -239,7 +262,7 @@ class TDirectory {
   void CloseEnumeration();
   TDirId ReadId() const;
 
-  bool short_of_resources_ = false;
+  int error_ = 0;
   bool at_end_ = false;
   bool id_known_ = false;
   TDirId id_;

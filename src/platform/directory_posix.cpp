@@ -237,7 +237,7 @@ bool TDirectory::Open(std::string_view prefix, const TDirHandle& parent, std::st
   } else {
     state.fd = OpenDirectory(state.path);
   }
-  short_of_resources_ = state.fd < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOMEM);
+  error_ = state.fd < 0 ? errno : 0;
   return state.fd >= 0;
 }
 
@@ -256,6 +256,7 @@ bool TDirectory::Read(TNameBatch& batch) {
   while (state.fd >= 0 && !at_end_) {
     const ssize_t got = ::getdents64(state.fd, batch.buffer_.get(), batch.capacity_);
     if (got <= 0) {
+      error_ = got < 0 ? errno : 0;
       at_end_ = true;
       break;
     }
@@ -284,7 +285,9 @@ bool TDirectory::Read(TNameBatch& batch) {
   return false;
 }
 
-bool TDirectory::Facts(const TDirEntry& entry, TWantedFacts wanted, TSearchRec& rec, TLeadsTo* leads_to) const {
+bool TDirectory::Facts(const TDirEntry& entry, TWantedFacts wanted, TSearchRec& rec, TLeadsTo* leads_to,
+                       int* error) const {
+  if (error != nullptr) *error = 0;
   rec = TSearchRec{};
   rec.Name = entry.Name;
   if (entry.Name == "." || entry.Name == "..") {
@@ -308,9 +311,18 @@ bool TDirectory::Facts(const TDirEntry& entry, TWantedFacts wanted, TSearchRec& 
   // A kind the enumeration did not tell may be a link's: the entry's own
   // facts say, before its target's are read.
   bool link = entry.Kind == TEntryKind::kLink;
+  // Gone, kept with what the enumeration told (not the user's to read), or
+  // a failure of the listing.
+  const auto failed = [&] {
+    if (errno == ENOENT) return true;
+    const TReadFailure failure = FailureOf(errno);
+    if (failure == TReadFailure::kSkip) return false;
+    if (error != nullptr) *error = errno;
+    return true;
+  };
   if (entry.Kind == TEntryKind::kUnknown) {
     if (::statx(fd, name, kFlags | AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) != 0) {
-      if (errno == ENOENT) return false;
+      if (failed()) return false;
     } else {
       link = (sx.stx_mode & S_IFMT) == S_IFLNK;
     }
@@ -324,9 +336,30 @@ bool TDirectory::Facts(const TDirEntry& entry, TWantedFacts wanted, TSearchRec& 
     SetFacts(sx, wanted, rec);
     return true;
   }
-  if (errno == ENOENT) return false;
+  if (failed()) return false;
   rec.Attr |= KindBits(entry.Kind);
   return true;
+}
+
+// Skipped: not the user's to read (EACCES, EPERM), gone or no directory any
+// more (ENOENT, ENOTDIR; ESRCH: a process that ended while /proc was read;
+// ELOOP: a link that leads round to itself). Short of the system's means:
+// EMFILE, ENFILE, ENOMEM, ENOBUFS. Any other says the entries are there but
+// cannot be had now: EIO, ENOTCONN, ESTALE, ETIMEDOUT, EHOSTDOWN,
+// EHOSTUNREACH, ECONNABORTED, ECONNRESET, ENXIO, ENODEV and the like.
+TReadFailure FailureOf(int error) {
+  switch (error) {
+    case 0: return TReadFailure::kNone;
+    case EACCES: case EPERM: case ENOENT: case ENOTDIR: case ESRCH: case ELOOP: return TReadFailure::kSkip;
+    case EMFILE: case ENFILE: case ENOMEM: case ENOBUFS: return TReadFailure::kShortOfResources;
+    default: return TReadFailure::kFail;
+  }
+}
+
+std::string ReasonOf(int error) {
+  char buffer[256];
+  // The GNU strerror_r: its text, in the locale's language and character set.
+  return ::strerror_r(error, buffer, sizeof buffer);
 }
 
 // A path's bytes are the directory's own: the prefix always says it.
