@@ -5,28 +5,30 @@
 namespace kestrum {
 
 TWalkOrder::TWalkOrder(std::string root_prefix, bool descend) : descend_(descend) {
-  pending_.emplace_back().job =
-      std::make_unique<TReadJob>(next_seq_++, nullptr, std::move(root_prefix), std::nullopt, std::string());
+  pending_.push_back({nullptr, std::move(root_prefix), std::nullopt, nullptr, nullptr});
 }
 
-TWalkOrder::TPending& TWalkOrder::Of(const TReadJob& job) {
-  return pending_[static_cast<std::size_t>(job.seq - front_seq_)];
+TWalkOrder::TRead& TWalkOrder::Of(const TReadJob& job) {
+  return *pending_[static_cast<std::size_t>(job.seq - front_seq_)].read;
 }
 
 TReadJob* TWalkOrder::Start() {
   if (started_ == pending_.size()) return nullptr;
-  TPending& next = pending_[started_++];
-  next.state = TState::kRead;
-  return next.job.get();
+  TPending& next = pending_[started_];
+  next.read = std::make_unique<TRead>(front_seq_ + started_, std::move(next.parent), std::move(next.name),
+                                      next.expected, next.exact ? std::move(*next.exact) : std::string());
+  next.exact.reset();
+  ++started_;
+  return &next.read->job;
 }
 
 TReadJob* TWalkOrder::Front() {
-  if (pending_.empty() || pending_.front().state == TState::kWaiting) return nullptr;
-  return pending_.front().job.get();
+  if (pending_.empty() || !pending_.front().read) return nullptr;
+  return &pending_.front().read->job;
 }
 
 void TWalkOrder::Add(TReadJob& job, std::size_t index, TStretch stretch) {
-  TPending& p = Of(job);
+  TRead& p = Of(job);
   p.heard = true;
   const std::size_t at = index - p.taken;
   if (p.arrived.size() <= at) p.arrived.resize(at + 1);
@@ -34,7 +36,7 @@ void TWalkOrder::Add(TReadJob& job, std::size_t index, TStretch stretch) {
 }
 
 void TWalkOrder::Finished(TReadJob& job, std::size_t stretches) {
-  TPending& p = Of(job);
+  TRead& p = Of(job);
   p.heard = true;
   p.stretches = stretches;
 }
@@ -48,16 +50,17 @@ void TWalkOrder::Queue(TReadJob& in, TFoundDir& found) {
     if (found.id && entered_.contains(*found.id)) return;
   }
   in.opened->Hold();
-  pending_.emplace_back().job = std::make_unique<TReadJob>(next_seq_++, in.opened, std::move(found.name), found.id,
-                                                           std::move(found.exact));
+  pending_.push_back({in.opened, std::move(found.name), found.id,
+                      found.exact.empty() ? nullptr : std::make_unique<std::string>(std::move(found.exact)), nullptr});
 }
 
 std::size_t TWalkOrder::Commit(std::vector<TOutputText>& ready) {
   std::size_t dropped = 0;
   while (!pending_.empty()) {
-    TPending& p = pending_.front();
-    if (p.state == TState::kWaiting || !p.heard) break;
-    TReadJob& job = *p.job;
+    if (!pending_.front().read) break;
+    TRead& p = *pending_.front().read;
+    if (!p.heard) break;
+    TReadJob& job = p.job;
     if (p.state == TState::kRead) {
       // Entered once it is the front: the first path to it in the listing's
       // order. One whose identity the system could not tell is entered, lest

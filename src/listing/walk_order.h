@@ -55,25 +55,35 @@ class TWalkOrder {
   std::uint64_t Listed() const { return listed_; }
 
  private:
-  enum class TState : std::uint8_t { kWaiting, kRead, kEntered, kLeftOut };
-  // A directory of the pending list: small while it waits, since a level of
-  // a large tree may hold very many.
-  struct TPending {
-    std::unique_ptr<TReadJob> job;
-    TState state = TState::kWaiting;
+  enum class TState : std::uint8_t { kRead, kEntered, kLeftOut };
+  // A directory's read, from its start until its listing is taken whole.
+  struct TRead {
+    TRead(std::uint64_t seq, std::shared_ptr<TParentDir> parent, std::string name,
+          std::optional<platform::TDirId> expected, std::string exact)
+        : job(seq, std::move(parent), std::move(name), expected, std::move(exact)) {}
+    TReadJob job;
+    TState state = TState::kRead;
     bool heard = false;                            // a reader handed something on
     std::optional<std::size_t> stretches;          // how many, once its read is over
     std::size_t taken = 0;                         // stretches taken into the listing
     std::vector<std::optional<TStretch>> arrived;  // from stretch `taken` on
   };
+  // A directory of the pending list: its name and a small record while it
+  // waits, since a level of a large tree may hold very many.
+  struct TPending {
+    std::shared_ptr<TParentDir> parent;  // none for the root
+    std::string name;
+    std::optional<platform::TDirId> expected;
+    std::unique_ptr<std::string> exact;  // seldom: where its prefix does not say it
+    std::unique_ptr<TRead> read;         // from its start
+  };
 
-  TPending& Of(const TReadJob& job);
+  TRead& Of(const TReadJob& job);
   void Queue(TReadJob& in, TFoundDir& found);
 
   const bool descend_;
   std::deque<TPending> pending_;  // from the first not yet taken whole
-  std::uint64_t front_seq_ = 0;   // the first's seq
-  std::uint64_t next_seq_ = 0;    // the next one queued
+  std::uint64_t front_seq_ = 0;   // the first's place, counted from the root's 0
   std::size_t started_ = 0;       // how many from the first have begun
   std::uint64_t listed_ = 0;
 
