@@ -2,6 +2,8 @@
 // platform has is in directory_<platform>_test.cpp.
 #include "platform/directory.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "directory_entries.h"
@@ -19,8 +21,11 @@ TEST(Directory, OpenFailsForWhatIsNoReadableDirectory) {
   TTempDir tmp;
   WriteFile(tmp / "file", "x");
   TDirectory dir;
-  EXPECT_FALSE(dir.Open(tmp / "missing/"));
-  EXPECT_FALSE(dir.Open(tmp / "file/"));
+  for (const std::string& prefix : {tmp / "missing/", tmp / "file/", tmp / "missing/sub/"}) {
+    EXPECT_FALSE(dir.Open(prefix)) << prefix;
+    EXPECT_NE(dir.Error(), 0) << prefix;
+    EXPECT_EQ(FailureOf(dir.Error()), TReadFailure::kSkip) << prefix;
+  }
   TSearchRec rec;
   EXPECT_FALSE(dir.Next(rec));
 }

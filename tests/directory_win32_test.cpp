@@ -178,10 +178,106 @@ TEST(DirectoryWin32, DriveRootHasNoDotEntries) {
   EXPECT_FALSE(names.contains(".."));
 }
 
-TEST(DirectoryWin32, PrefixThatSelectsNoNameCannotBeOpened) {
+// Both ways of opening: the whole directory through its handle, and the
+// search for the names a prefix's last component begins with. The codes are
+// Wine's (8.0); a file given as a folder is an invalid name to it either way.
+TEST(DirectoryWin32, OpenOfWhatIsNoDirectoryTellsTheSystemsCodeAndIsSkipped) {
   TTempDir tmp;
-  TDirectory dir;
-  EXPECT_FALSE(dir.Open(tmp / "zzz"));
+  WriteFile(tmp / "file", "x");
+  struct TCase {
+    std::string prefix;
+    int error;
+  };
+  const TCase cases[] = {
+      {tmp / "missing\\", ERROR_FILE_NOT_FOUND},
+      {tmp / "file\\", ERROR_INVALID_NAME},
+      {tmp / "missing\\sub\\", ERROR_PATH_NOT_FOUND},
+      {tmp / "missing\\abc", ERROR_PATH_NOT_FOUND},
+      {tmp / "file\\abc", ERROR_INVALID_NAME},
+      {tmp.prefix() + std::string("a\0b\\", 4), ERROR_INVALID_NAME},
+  };
+  for (const TCase& c : cases) {
+    TDirectory dir;
+    EXPECT_FALSE(dir.Open(c.prefix)) << c.prefix;
+    EXPECT_EQ(dir.Error(), c.error) << c.prefix;
+    EXPECT_EQ(FailureOf(dir.Error()), TReadFailure::kSkip) << c.prefix;
+    TNameBatch batch;
+    EXPECT_FALSE(dir.Read(batch)) << c.prefix;
+  }
+}
+
+// A search that finds no name in a directory that exists opens, with no
+// entries; its identity is its directory's, as that of any search.
+TEST(DirectoryWin32, PrefixThatSelectsNoNameOpensWithNoEntries) {
+  TTempDir tmp;
+  MakeDir(tmp / "empty");
+  WriteFile(tmp / "abc", "");
+  const std::wstring wide = L"\\\\?\\" + Wide(tmp.prefix());
+  struct TCase {
+    std::string prefix;
+    std::wstring path;  // its directory, "\\?\" form
+  };
+  const TCase cases[] = {
+      {tmp / "zzz", wide},
+      {tmp / "empty\\zzz", wide + L"empty\\"},
+      {tmp / "abcd", wide},
+  };
+  for (const TCase& c : cases) {
+    TDirectory dir;
+    ASSERT_TRUE(dir.Open(c.prefix)) << c.prefix;
+    EXPECT_EQ(dir.Error(), 0) << c.prefix;
+    TNameBatch batch;
+    EXPECT_FALSE(dir.Read(batch)) << c.prefix;
+    EXPECT_TRUE(batch.Entries().empty()) << c.prefix;
+    EXPECT_EQ(dir.Error(), 0) << c.prefix;
+    EXPECT_EQ(dir.Id(), IdByPath(c.path)) << c.prefix;
+    TSearchRec rec;
+    EXPECT_FALSE(dir.Next(rec)) << c.prefix;
+  }
+}
+
+TEST(DirectoryWin32, FailureOfEachKindOfCode) {
+  struct TCase {
+    DWORD error;
+    TReadFailure failure;
+  };
+  const TCase cases[] = {
+      {ERROR_SUCCESS, TReadFailure::kNone},
+      {ERROR_ACCESS_DENIED, TReadFailure::kSkip},
+      {ERROR_FILE_NOT_FOUND, TReadFailure::kSkip},
+      {ERROR_PATH_NOT_FOUND, TReadFailure::kSkip},
+      {ERROR_DIRECTORY, TReadFailure::kSkip},
+      {ERROR_INVALID_NAME, TReadFailure::kSkip},
+      {ERROR_DELETE_PENDING, TReadFailure::kSkip},
+      {ERROR_CANT_RESOLVE_FILENAME, TReadFailure::kSkip},
+      {ERROR_TOO_MANY_OPEN_FILES, TReadFailure::kShortOfResources},
+      {ERROR_NOT_ENOUGH_MEMORY, TReadFailure::kShortOfResources},
+      {ERROR_OUTOFMEMORY, TReadFailure::kShortOfResources},
+      {ERROR_NO_SYSTEM_RESOURCES, TReadFailure::kShortOfResources},
+      {ERROR_NETNAME_DELETED, TReadFailure::kFail},
+      {ERROR_UNEXP_NET_ERR, TReadFailure::kFail},
+      {ERROR_BAD_NETPATH, TReadFailure::kFail},
+      {ERROR_BAD_NET_NAME, TReadFailure::kFail},
+      {ERROR_NETWORK_UNREACHABLE, TReadFailure::kFail},
+      {ERROR_SEM_TIMEOUT, TReadFailure::kFail},
+      {ERROR_DEV_NOT_EXIST, TReadFailure::kFail},
+      {ERROR_IO_DEVICE, TReadFailure::kFail},
+      {ERROR_NOT_READY, TReadFailure::kFail},
+      {ERROR_CRC, TReadFailure::kFail},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(FailureOf(static_cast<int>(c.error)), c.failure) << c.error;
+}
+
+TEST(DirectoryWin32, ReasonIsTheSystemsTextWithoutItsLineEnd) {
+  for (const int error : {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED}) {
+    const std::string reason = ReasonOf(error);
+    ASSERT_FALSE(reason.empty()) << error;
+    EXPECT_NE(reason.back(), '\n') << error;
+    EXPECT_NE(reason.back(), '\r') << error;
+    EXPECT_EQ(reason.find("\r\n"), std::string::npos) << error;
+  }
+  // A code the system has no text for: "エラー" in code page 932, and the code.
+  EXPECT_EQ(ReasonOf(0x2000FFFF), "\x83\x47\x83\x89\x81\x5b 536936447");
 }
 
 TEST(DirectoryWin32, PathsPastTheAnsiLimitAreWalked) {
@@ -415,6 +511,86 @@ class TDirectoryLinks {
   std::string folder_;
   std::vector<std::string> made_;
 };
+
+// A drive letter given to a folder while this lives, as "X:"; empty when none
+// could be. Windows gives one to the session; under Wine, whose files take
+// their drives from the prefix's dosdevices folder only, a link there does.
+class TDriveLetter {
+ public:
+  explicit TDriveLetter(const std::string& folder) : folder_(folder) {
+    for (char c = 'Q'; c <= 'Y' && letter_.empty(); ++c) {
+      const std::string drive = std::string(1, c) + ":";
+      if (!Reached(drive) && Give(drive)) letter_ = drive;
+    }
+  }
+  TDriveLetter(const TDriveLetter&) = delete;
+  TDriveLetter& operator=(const TDriveLetter&) = delete;
+
+  ~TDriveLetter() {
+    if (letter_.empty()) return;
+    if (UnderWine()) {
+      EXPECT_TRUE(RunLinuxProgram(folder_, "/bin/rm", "-f " + link_, [&] { return !Reached(letter_); }));
+    } else {
+      EXPECT_TRUE(DefineDosDeviceA(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, letter_.c_str(),
+                                   folder_.c_str()))
+          << GetLastError();
+    }
+  }
+
+  const std::string& letter() const { return letter_; }
+
+ private:
+  static bool Reached(const std::string& drive) {
+    return GetFileAttributesA((drive + "\\").c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  bool Give(const std::string& drive) {
+    if (!UnderWine()) return DefineDosDeviceA(0, drive.c_str(), folder_.c_str()) && Reached(drive);
+    const std::string folder = UnixPath(folder_);
+    const std::string c = UnixPath("C:\\");
+    if (folder.empty() || c.empty()) return false;
+    // The prefix holds drive_c and dosdevices side by side; C: leads to either.
+    link_ = c + "../dosdevices/" + static_cast<char>(drive[0] - 'A' + 'a') + ":";
+    return RunLinuxProgram(folder_, "/bin/ln", "-s " + folder + " " + link_, [&] { return Reached(drive); });
+  }
+
+  // Wine's Linux path of `path`, ending in "/"; empty when it tells none.
+  static std::string UnixPath(const std::string& path) {
+    using TUnixName = char*(CDECL*)(const wchar_t*);
+    const auto unix_name = reinterpret_cast<TUnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (unix_name == nullptr) return {};
+    char* const name = unix_name(Wide(path).c_str());
+    if (name == nullptr) return {};
+    std::string unix_path = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    if (unix_path.empty() || unix_path.back() != '/') unix_path += '/';
+    return unix_path;
+  }
+
+  std::string folder_;
+  std::string letter_;
+  std::string link_;  // under Wine: the link in dosdevices
+};
+
+// A drive whose root holds nothing: its listing, and a prefix there that
+// selects nothing, open with no entries.
+TEST(DirectoryWin32, EmptyDriveRootOpensWithNoEntries) {
+  TTempDir tmp;
+  MakeDir(tmp / "drive");
+  const TDriveLetter drive(tmp / "drive");
+  if (drive.letter().empty()) GTEST_SKIP() << "no drive letter could be given to a folder";
+  for (const std::string& prefix : {drive.letter() + "\\", drive.letter() + "\\zzz"}) {
+    TDirectory dir;
+    EXPECT_TRUE(dir.Open(prefix)) << prefix;
+    EXPECT_EQ(dir.Error(), 0) << prefix;
+    TNameBatch batch;
+    EXPECT_FALSE(dir.Read(batch)) << prefix;
+    EXPECT_TRUE(batch.Entries().empty()) << prefix;
+    EXPECT_EQ(dir.Error(), 0) << prefix;
+    EXPECT_EQ(dir.Id(), IdByPath(L"\\\\?\\" + Wide(tmp / "drive\\"))) << prefix;
+  }
+}
 
 // Wine 8.0 shows a Linux link to a directory as a directory that is a
 // reparse point, without a reparse tag (0).

@@ -78,12 +78,24 @@ TEST_F(RunListingTest, OutputFileInsideTheTreeIsListedEmpty) {
   EXPECT_EQ(List({tree_.prefix(), tree_ / "old.csv", 0, ocSize, false}), std::vector<std::string>{"old.csv,0"});
 }
 
-TEST_F(RunListingTest, RootThatCannotBeReadGivesAnEmptiedFile) {
-  WriteFile(csv_, "old listing\r\n");
-  RunListing({tree_ / "missing/", csv_, kAllKinds, ocAll, true});
-  EXPECT_EQ(ReadFile(csv_), "");
+// A root that cannot be read is no empty listing: the run fails with the
+// system's reason, and the file it created is left empty.
+TEST_F(RunListingTest, RootThatCannotBeReadFailsTheRunAndLeavesAnEmptiedFile) {
   WriteFile(tree_ / "file", "");
-  RunListing({tree_ / "file/", csv_, kAllKinds, ocAll, true});
+  for (const std::string& root : {tree_ / "missing/", tree_ / "file/", tree_ / "missing/abc"}) {
+    WriteFile(csv_, "old listing\r\n");
+    platform::TDirectory dir;
+    ASSERT_FALSE(dir.Open(root)) << root;
+    const std::string expected = "ディレクトリ " + root + " を読めません: " + platform::ReasonOf(dir.Error());
+    EXPECT_EQ(test::FailureOf([&] { RunListing({root, csv_, kAllKinds, ocAll, true}); }), expected);
+    EXPECT_EQ(ReadFile(csv_), "") << root;
+  }
+}
+
+TEST_F(RunListingTest, RootPrefixThatSelectsNoNameGivesAnEmptyFile) {
+  WriteFile(tree_ / "b.txt", "");
+  WriteFile(csv_, "old listing\r\n");
+  EXPECT_EQ(test::FailureOf([&] { RunListing({tree_ / "zzz", csv_, kAllKinds, ocAll, true}); }), "");
   EXPECT_EQ(ReadFile(csv_), "");
 }
 

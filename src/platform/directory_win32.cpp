@@ -15,6 +15,7 @@
 #include "platform/codepage.h"
 #include "platform/directory.h"
 #include "platform/file_time_win32.h"
+#include "platform/local_text.h"
 
 namespace kestrum::platform {
 
@@ -49,12 +50,6 @@ std::uint64_t SizeOf(DWORD high, DWORD low) { return (static_cast<std::uint64_t>
 bool IsLink(DWORD attr, DWORD tag) {
   if (!(attr & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
   return tag == IO_REPARSE_TAG_RESERVED_ZERO || IsReparseTagNameSurrogate(tag);
-}
-
-// Whether a failure's `error` says that the system lacks the means (open files, memory).
-bool LacksResources(DWORD error) {
-  return error == ERROR_TOO_MANY_OPEN_FILES || error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY ||
-         error == ERROR_NO_SYSTEM_RESOURCES;
 }
 
 // UTF-16 text kept in a std::string as its bytes, and back.
@@ -149,6 +144,15 @@ HANDLE OpenDirectory(std::wstring path) {
                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// Why `path` (a "\\?\" path ending in "\") is no directory that can be
+// read: 0 when it is one, else the system's error (ERROR_DIRECTORY for a file).
+DWORD DirectoryError(std::wstring path) {
+  if (path.size() > 7 && path.back() == L'\\') path.pop_back();
+  const DWORD attr = GetFileAttributesW(path.c_str());
+  if (attr == INVALID_FILE_ATTRIBUTES) return GetLastError();
+  return (attr & FILE_ATTRIBUTE_DIRECTORY) ? ERROR_SUCCESS : ERROR_DIRECTORY;
+}
+
 // The identity of the directory open as `h`; nothing when the system does not tell it.
 std::optional<TDirId> IdOfHandle(HANDLE h) {
   BY_HANDLE_FILE_INFORMATION info{};
@@ -214,6 +218,7 @@ struct TDirectory::TState {
   bool by_path = false;                   // read by its "\\?\" path, not by the prefix's pattern
   bool held = false;                      // the next entry is ready for a batch
   bool drive_root = false;                // listing a drive's root, whose "." and ".." the search leaves out
+  bool empty = false;                     // opened with no name to give: no search or listing runs
   std::wstring dir;                       // the directory, "\\?\" form, ending in "\"
   std::optional<TDirId> id;               // the listed directory's, read through its handle
   WIN32_FIND_DATAW found{};
@@ -229,7 +234,7 @@ struct TDirectory::TState {
 
   // Ready for another Open: nothing open, no entry held, the buffers kept.
   void Reset() {
-    by_path = held = drive_root = listing_more = false;
+    by_path = held = drive_root = empty = listing_more = false;
     dir.clear();
     id.reset();
     listing_next = 0;
@@ -260,33 +265,39 @@ struct TDirectory::TState {
          FileTimeValue(found.ftLastWriteTime), 0);
   }
 
-  // Starts the search for `pattern`, holding its first entry; false (the
-  // reason in GetLastError) when it finds none.
-  bool Search(const std::wstring& pattern) {
+  // Starts the search for `pattern`, holding its first entry; 0 when it
+  // started, else the system's error. A search that finds no name in the
+  // directory `dir` (when known) opens empty: only where `dir` is no
+  // directory that can be read does it fail, with that reason.
+  DWORD Search(const std::wstring& pattern) {
     find = FindFirst(pattern, found);
-    if (find == INVALID_HANDLE_VALUE) return false;
-    HoldFound();
-    return true;
+    if (find != INVALID_HANDLE_VALUE) {
+      HoldFound();
+      return ERROR_SUCCESS;
+    }
+    const DWORD error = GetLastError();
+    if ((error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) || dir.empty()) return error;
+    const DWORD dir_error = DirectoryError(dir);
+    empty = dir_error == ERROR_SUCCESS;
+    return dir_error;
   }
 
   // Opens the directory `dir` for listing it whole, reads its identity
-  // through the same handle, and holds its first entry; false (the reason in
-  // GetLastError) when it cannot be listed. A path that ends in "\" opens
-  // directories only: a file fails (ERROR_INVALID_NAME), as its search would.
-  bool List() {
+  // through the same handle, and holds its first entry (none in a drive's
+  // root without entries); 0 when it opened, else the system's error. A
+  // path that ends in "\" opens directories only: a file fails
+  // (ERROR_INVALID_NAME under Wine), as its search would.
+  DWORD List() {
     listed = CreateFileW(dir.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (listed == INVALID_HANDLE_VALUE) return false;
+    if (listed == INVALID_HANDLE_VALUE) return GetLastError();
     id = IdOfHandle(listed);
     // "\\?\X:\": the system's search leaves out "." and ".." there.
     drive_root = dir.size() == 7 && dir[5] == L':';
-    if (!ListNext(true)) {
-      // A directory without entries has nothing to search, as FindFirstFileW says.
-      if (GetLastError() == ERROR_NO_MORE_FILES) SetLastError(ERROR_FILE_NOT_FOUND);
-      return false;
-    }
-    return true;
+    if (ListNext(true)) return ERROR_SUCCESS;
+    const DWORD error = GetLastError();
+    return error == ERROR_NO_MORE_FILES ? ERROR_SUCCESS : error;
   }
 
   // Holds the listing's next entry, from the directory's start when
@@ -336,7 +347,7 @@ TDirectory::TState* TDirectory::NewState() { return new TState; }
 void TDirectory::TStateDelete::operator()(TState* state) const { delete state; }
 
 bool TDirectory::IsOpen() const {
-  return state_->find != INVALID_HANDLE_VALUE || state_->listed != INVALID_HANDLE_VALUE;
+  return state_->find != INVALID_HANDLE_VALUE || state_->listed != INVALID_HANDLE_VALUE || state_->empty;
 }
 
 void TDirectory::CloseEnumeration() {
@@ -344,6 +355,7 @@ void TDirectory::CloseEnumeration() {
   if (state_->listed != INVALID_HANDLE_VALUE) CloseHandle(state_->listed);
   state_->find = INVALID_HANDLE_VALUE;
   state_->listed = INVALID_HANDLE_VALUE;
+  state_->empty = false;
 }
 
 // The system opens directories by their paths only: a handle has nothing to keep.
@@ -379,10 +391,14 @@ bool TDirectory::Open(std::string_view prefix, const TDirHandle& /*parent*/, std
   Close();
   TState& state = *state_;
   state.Reset();
-  short_of_resources_ = false;
+  error_ = 0;
   at_end_ = false;
   id_known_ = false;
-  if (prefix.find('\0') != std::string_view::npos) return false;
+  // No name holds a NUL: the system would read the prefix only up to it.
+  if (prefix.find('\0') != std::string_view::npos) {
+    error_ = ERROR_INVALID_NAME;
+    return false;
+  }
   std::wstring filter;
   if (!exact.empty()) {
     state.dir = FromBytes(exact);
@@ -395,17 +411,16 @@ bool TDirectory::Open(std::string_view prefix, const TDirHandle& /*parent*/, std
     const std::size_t full = state.dir.size() - std::min<std::size_t>(state.dir.size(), 4) + filter.size() + 3;
     state.by_path = !state.dir.empty() && full >= MAX_PATH;
   }
-  bool opened = false;
-  if (filter.empty() && !state.dir.empty()) {
-    opened = state.List();
-  } else {
-    opened = state.Search(state.by_path ? state.dir + filter + L"*" : Wide(std::string(prefix) + "*.*"));
-  }
-  if (!opened) {
-    short_of_resources_ = LacksResources(GetLastError());
+  const DWORD error = filter.empty() && !state.dir.empty()
+                          ? state.List()
+                          : state.Search(state.by_path ? state.dir + filter + L"*" : Wide(std::string(prefix) + "*.*"));
+  if (error != ERROR_SUCCESS) {
+    error_ = static_cast<int>(error);
     CloseEnumeration();
     return false;
   }
+  // Opened with no entry: the first Read finds the end.
+  at_end_ = !state.held;
   return true;
 }
 
@@ -423,6 +438,8 @@ bool TDirectory::Read(TNameBatch& batch) {
   std::size_t used = 0;
   while (!at_end_) {
     if (!state.held && !state.Next()) {
+      const DWORD error = GetLastError();
+      error_ = error == ERROR_NO_MORE_FILES ? 0 : static_cast<int>(error);
       at_end_ = true;
       break;
     }
@@ -466,7 +483,10 @@ std::wstring SystemName(const TDirEntry& entry, const TRecord& record) {
 // Only the used attributes are in the record; a link's bit is kept beside
 // them, and a plain directory's file index, which on the listed directory's
 // volume is its identity (a link's would be the link's own, not its target's).
-bool TDirectory::Facts(const TDirEntry& entry, TWantedFacts /*wanted*/, TSearchRec& rec, TLeadsTo* leads_to) const {
+// The enumeration told every fact: nothing is read here, so nothing fails.
+bool TDirectory::Facts(const TDirEntry& entry, TWantedFacts /*wanted*/, TSearchRec& rec, TLeadsTo* leads_to,
+                       int* error) const {
+  if (error != nullptr) *error = 0;
   const TRecord record = RecordOf(entry);
   rec = TSearchRec{};
   rec.Name = entry.Name;
@@ -478,6 +498,49 @@ bool TDirectory::Facts(const TDirEntry& entry, TWantedFacts /*wanted*/, TSearchR
     if (record.file_index != 0 && state_->id) leads_to->id = TDirId{state_->id->device, record.file_index};
   }
   return true;
+}
+
+// Skipped: not the user's to read (ERROR_ACCESS_DENIED; ERROR_CANT_ACCESS_FILE:
+// a reparse point the system will not follow for the user), gone or no
+// directory any more (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND,
+// ERROR_INVALID_DRIVE, ERROR_DIRECTORY, ERROR_DELETE_PENDING: being deleted;
+// ERROR_INVALID_NAME, ERROR_BAD_PATHNAME: a file given as a directory, "file\",
+// or a path that names nothing; ERROR_CANT_RESOLVE_FILENAME: links that lead
+// round to themselves). Short of the system's means: ERROR_TOO_MANY_OPEN_FILES,
+// ERROR_NOT_ENOUGH_MEMORY, ERROR_OUTOFMEMORY, ERROR_NO_SYSTEM_RESOURCES. Any
+// other says the entries are there but cannot be had now: ERROR_NETNAME_DELETED,
+// ERROR_UNEXP_NET_ERR, ERROR_BAD_NETPATH, ERROR_BAD_NET_NAME,
+// ERROR_NETWORK_UNREACHABLE, ERROR_SEM_TIMEOUT, ERROR_DEV_NOT_EXIST,
+// ERROR_IO_DEVICE, ERROR_NOT_READY and the like.
+TReadFailure FailureOf(int error) {
+  switch (static_cast<DWORD>(error)) {
+    case ERROR_SUCCESS:
+      return TReadFailure::kNone;
+    case ERROR_ACCESS_DENIED: case ERROR_CANT_ACCESS_FILE:
+    case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: case ERROR_INVALID_DRIVE: case ERROR_DIRECTORY:
+    case ERROR_DELETE_PENDING: case ERROR_INVALID_NAME: case ERROR_BAD_PATHNAME: case ERROR_CANT_RESOLVE_FILENAME:
+      return TReadFailure::kSkip;
+    case ERROR_TOO_MANY_OPEN_FILES: case ERROR_NOT_ENOUGH_MEMORY: case ERROR_OUTOFMEMORY:
+    case ERROR_NO_SYSTEM_RESOURCES:
+      return TReadFailure::kShortOfResources;
+    default:
+      return TReadFailure::kFail;
+  }
+}
+
+// The system's text in the ANSI code page, without the line end it closes
+// with; a code the system has no text for is "エラー" and its number.
+std::string ReasonOf(int error) {
+  char* text = nullptr;
+  const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string reason;
+  if (n != 0 && text != nullptr) reason.assign(text, n);
+  if (text != nullptr) LocalFree(text);
+  while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n')) reason.pop_back();
+  if (reason.empty()) reason = MessageText("エラー ") + std::to_string(static_cast<DWORD>(error));
+  return reason;
 }
 
 std::string TDirectory::ExactPath(const TDirEntry& entry) const {
