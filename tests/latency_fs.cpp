@@ -3,7 +3,8 @@
 // and the benchmark list a tree through it to see how the listing fares when
 // each lookup, attribute fetch and directory read costs a wait.
 //
-// usage: latency_fs [-f] [-d] [-o delay_us=N,entry_timeout=S,attr_timeout=S,max_threads=N] SOURCE MOUNTPOINT
+// usage: latency_fs [-f] [-d] [-o delay_us=N,entry_timeout=S,attr_timeout=S,max_threads=N]
+//                   [-o fail=REL:CALL:ERRNO]... [-o stop_after=N] SOURCE MOUNTPOINT
 //
 //   delay_us=N       every LOOKUP, GETATTR, OPENDIR, READDIR and RELEASEDIR
 //                    is answered N microseconds after it arrived (default
@@ -15,6 +16,36 @@
 //                    file system whose client does not trust cached ones)
 //   max_threads=N    handler threads at most (default 16); a call's wait
 //                    holds none of them, so a few serve many calls in flight
+//   fail=REL:CALL:ERRNO
+//                    the directory REL of SOURCE ("." for SOURCE itself,
+//                    "sub/dir"; it may hold colons, and a comma is written
+//                    "\,") answers CALL with the error number ERRNO (1 to
+//                    511, not ENOSYS, which would tell the kernel the call is
+//                    not implemented) after the usual delay. CALL is one of
+//                      opendir  opening the directory fails
+//                      readdir  it opens and its first READDIR (offset 0) is
+//                               answered, every later one (a non-zero offset,
+//                               part-way through its entries) fails; the
+//                               kernel asks again after every batch, so even
+//                               an empty directory (".", "..") fails part-way
+//                      lookup   every LOOKUP of a name in it fails: its
+//                               entries are listed but their facts cannot be
+//                               had
+//                    REL must name a directory in SOURCE when the daemon
+//                    starts; it is known by its inode, so every path to it
+//                    fails alike. Give fail= as often as needed, in one -o or
+//                    several; a directory may fail several calls.
+//   stop_after=N     the server goes away part-way: N LOOKUP, GETATTR, OPENDIR
+//                    and READDIR calls are answered, and the next of them
+//                    to arrive ends the daemon (once the replies due before
+//                    it are out), unanswered and without unmounting, as when
+//                    a server's process is killed. That call fails with
+//                    ECONNABORTED, every later call on the mount with
+//                    ENOTCONN until it is unmounted. Calls of other kinds do
+//                    not count (RELEASEDIR and FORGET come whenever the
+//                    kernel gets round to them: counted, they would make the
+//                    count depend on timing) and are answered while the
+//                    daemon lives.
 //   -f               stay in the foreground; without it the program returns
 //                    once the mount is there and serves it in the background
 //   -d               libfuse's debug output (implies -f)
@@ -52,6 +83,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -63,20 +95,39 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
 namespace {
 
-// Options given with -o; fuse_opt_parse fills them at their offsets.
+// The calls a directory can be made to fail.
+enum class TCall { kOpenDir, kReadDir, kLookup };
+
+// A `fail=` option: the directory `dir` of SOURCE, known by its inode once
+// SOURCE is open, answers `call` with `error`.
+struct TFailure {
+  std::string option;  // REL:CALL:ERRNO, for messages
+  std::string dir;
+  TCall call = TCall::kOpenDir;
+  int error = 0;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+// Options given with -o; fuse_opt_parse fills the plain ones at their
+// offsets, TakeArgument the rest.
 struct TConfig {
   unsigned delay_us = 300;
   double entry_timeout = 60.0;
   double attr_timeout = 0.0;
   char* source = nullptr;
   int help = 0;
+  std::vector<TFailure> failures;
+  std::optional<std::uint64_t> stop_after;
 };
 
 // A file or directory the kernel knows: its inode in SOURCE, its path below
@@ -94,6 +145,12 @@ struct TNode {
 class TNodes {
  public:
   TNodes() { root_.path = "."; }
+
+  // SOURCE's own inode, `st`, before the first call.
+  void SetRoot(const struct stat& st) {
+    root_.dev = st.st_dev;
+    root_.ino = st.st_ino;
+  }
 
   const TNode& Get(fuse_ino_t id) const {
     return id == FUSE_ROOT_ID ? root_ : *reinterpret_cast<const TNode*>(static_cast<std::uintptr_t>(id));
@@ -241,9 +298,18 @@ struct TState {
   int source_fd = -1;
   TNodes nodes;
   TLaterReplies replies;
+  std::atomic<std::uint64_t> counted_calls{0};
 };
 
 TState& State(fuse_req_t req) { return *static_cast<TState*>(fuse_req_userdata(req)); }
+
+// The error `call` on the directory `dir` fails with; 0 when it does not.
+int FailureOf(const TState& s, const TNode& dir, TCall call) {
+  for (const TFailure& f : s.config.failures) {
+    if (f.call == call && f.ino == dir.ino && f.dev == dir.dev) return f.error;
+  }
+  return 0;
+}
 
 // Sends the reply `reply` makes once the round trip of the call `req`, which
 // arrived at `arrival`, is over.
@@ -253,6 +319,17 @@ void Later(fuse_req_t req, TClock::time_point arrival, std::function<void()> rep
 
 void LaterError(fuse_req_t req, TClock::time_point arrival, int error) {
   Later(req, arrival, [req, error] { fuse_reply_err(req, error); });
+}
+
+// Counts the call `req` toward stop_after; true when it is the one past the
+// count, and the daemon then ends in its place, once the replies due before
+// it are out. _exit: no reply, no unmount, nothing cleaned up, as when the
+// server's process is killed; closing /dev/fuse aborts the connection.
+bool EndsHere(fuse_req_t req, TClock::time_point arrival) {
+  TState& s = State(req);
+  if (!s.config.stop_after || s.counted_calls.fetch_add(1) < *s.config.stop_after) return false;
+  Later(req, arrival, [] { _exit(0); });
+  return true;
 }
 
 std::string ChildPath(const TNode& parent, const char* name) {
@@ -272,8 +349,14 @@ void Init(void* /*userdata*/, fuse_conn_info* conn) {
 
 void Lookup(fuse_req_t req, fuse_ino_t parent, const char* name) {
   const TClock::time_point arrival = TClock::now();
+  if (EndsHere(req, arrival)) return;
   TState& s = State(req);
-  const std::string path = ChildPath(s.nodes.Get(parent), name);
+  const TNode& dir = s.nodes.Get(parent);
+  if (const int error = FailureOf(s, dir, TCall::kLookup); error != 0) {
+    LaterError(req, arrival, error);
+    return;
+  }
+  const std::string path = ChildPath(dir, name);
   fuse_entry_param e{};
   if (fstatat(s.source_fd, path.c_str(), &e.attr, AT_SYMLINK_NOFOLLOW) != 0) {
     LaterError(req, arrival, errno);
@@ -297,6 +380,7 @@ void ForgetMulti(fuse_req_t req, std::size_t count, fuse_forget_data* forgets) {
 
 void GetAttr(fuse_req_t req, fuse_ino_t ino, fuse_file_info* /*fi*/) {
   const TClock::time_point arrival = TClock::now();
+  if (EndsHere(req, arrival)) return;
   TState& s = State(req);
   struct stat st;
   if (fstatat(s.source_fd, s.nodes.Get(ino).path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -322,8 +406,14 @@ void ReadLink(fuse_req_t req, fuse_ino_t ino) {
 // `fi` is the handler's alone: the reply takes a copy of it.
 void OpenDir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   const TClock::time_point arrival = TClock::now();
+  if (EndsHere(req, arrival)) return;
   TState& s = State(req);
-  const int fd = openat(s.source_fd, s.nodes.Get(ino).path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const TNode& node = s.nodes.Get(ino);
+  if (const int error = FailureOf(s, node, TCall::kOpenDir); error != 0) {
+    LaterError(req, arrival, error);
+    return;
+  }
+  const int fd = openat(s.source_fd, node.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
   if (dir == nullptr) {
     const int error = errno;
@@ -343,8 +433,15 @@ void OpenDir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
 
 // The kernel reads one open directory one call at a time, each once the last
 // is answered: its place in `d` is not shared.
-void ReadDir(fuse_req_t req, fuse_ino_t /*ino*/, std::size_t size, off_t offset, fuse_file_info* fi) {
+void ReadDir(fuse_req_t req, fuse_ino_t ino, std::size_t size, off_t offset, fuse_file_info* fi) {
   const TClock::time_point arrival = TClock::now();
+  if (EndsHere(req, arrival)) return;
+  if (offset != 0) {
+    if (const int error = FailureOf(State(req), State(req).nodes.Get(ino), TCall::kReadDir); error != 0) {
+      LaterError(req, arrival, error);
+      return;
+    }
+  }
   TOpenDir& d = OpenDirOf(fi);
   if (offset != d.offset) {
     seekdir(d.dir, offset);
@@ -481,24 +578,113 @@ fuse_lowlevel_ops Operations() {
   return ops;
 }
 
-// The first argument that is no option is SOURCE; the next, the mount point,
-// is left for fuse_parse_cmdline.
-int TakeSource(void* data, const char* arg, int key, fuse_args* /*outargs*/) {
-  auto* config = static_cast<TConfig*>(data);
-  if (key == FUSE_OPT_KEY_NONOPT && config->source == nullptr) {
-    config->source = strdup(arg);
-    return 0;
+// A whole decimal number no greater than `max`.
+std::optional<std::uint64_t> Number(std::string_view text, std::uint64_t max) {
+  std::uint64_t n = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (error != std::errc() || end != text.data() + text.size() || n > max) return std::nullopt;
+  return n;
+}
+
+// REL:CALL:ERRNO, split at the last two colons (REL may hold colons); says
+// on stderr what is wrong with it.
+std::optional<TFailure> ParseFailure(std::string_view text) {
+  const std::size_t second = text.rfind(':');
+  const std::size_t first = second == std::string_view::npos || second == 0 ? second : text.rfind(':', second - 1);
+  if (first == std::string_view::npos || first == 0 || first == second) {
+    std::fprintf(stderr, "latency_fs: fail=%.*s: not REL:CALL:ERRNO\n", static_cast<int>(text.size()), text.data());
+    return std::nullopt;
   }
-  return 1;
+  TFailure f;
+  f.option = std::string(text);
+  f.dir = std::string(text.substr(0, first));
+  const std::string_view call = text.substr(first + 1, second - first - 1);
+  const std::optional<std::uint64_t> error = Number(text.substr(second + 1), 511);
+  const char* wrong = nullptr;
+  if (call == "opendir") {
+    f.call = TCall::kOpenDir;
+  } else if (call == "readdir") {
+    f.call = TCall::kReadDir;
+  } else if (call == "lookup") {
+    f.call = TCall::kLookup;
+  } else {
+    wrong = "CALL is none of opendir, readdir, lookup";
+  }
+  if (f.dir.front() == '/') wrong = "REL is not relative to SOURCE";
+  // The kernel takes ENOSYS for "not implemented" and stops asking; above
+  // 511 it refuses the reply.
+  if (!error || *error == 0 || *error == ENOSYS) wrong = "ERRNO is not an error number from 1 to 511 other than ENOSYS";
+  if (wrong != nullptr) {
+    std::fprintf(stderr, "latency_fs: fail=%.*s: %s\n", static_cast<int>(text.size()), text.data(), wrong);
+    return std::nullopt;
+  }
+  f.error = static_cast<int>(*error);
+  return f;
+}
+
+enum { kKeyFail, kKeyStopAfter };
+
+// The first argument that is no option is SOURCE; the next, the mount point,
+// is left for fuse_parse_cmdline. Each fail= adds a failure; a malformed one
+// or a malformed stop_after= ends the parse (-1).
+int TakeArgument(void* data, const char* arg, int key, fuse_args* /*outargs*/) {
+  auto* config = static_cast<TConfig*>(data);
+  const std::string_view text = arg;
+  switch (key) {
+    case FUSE_OPT_KEY_NONOPT:
+      if (config->source != nullptr) return 1;
+      config->source = strdup(arg);
+      return 0;
+    case kKeyFail: {
+      std::optional<TFailure> failure = ParseFailure(text.substr(text.find('=') + 1));
+      if (!failure) return -1;
+      config->failures.push_back(std::move(*failure));
+      return 0;
+    }
+    case kKeyStopAfter:
+      config->stop_after = Number(text.substr(text.find('=') + 1), UINT64_MAX);
+      if (config->stop_after) return 0;
+      std::fprintf(stderr, "latency_fs: %s: not a number of calls\n", arg);
+      return -1;
+    default:
+      return 1;
+  }
+}
+
+// Each failure's directory by its inode, and SOURCE's own; false (said on
+// stderr) when a failure names no directory of SOURCE.
+bool FindDirectories(TState& s) {
+  struct stat st;
+  if (fstat(s.source_fd, &st) != 0) {
+    std::perror(s.config.source);
+    return false;
+  }
+  s.nodes.SetRoot(st);
+  for (TFailure& f : s.config.failures) {
+    const bool found = fstatat(s.source_fd, f.dir.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!found || !S_ISDIR(st.st_mode)) {
+      std::fprintf(stderr, "latency_fs: fail=%s: REL in SOURCE: %s\n", f.option.c_str(),
+                   found ? "not a directory" : std::strerror(errno));
+      return false;
+    }
+    f.dev = st.st_dev;
+    f.ino = st.st_ino;
+  }
+  return true;
 }
 
 void Usage(const char* program) {
-  std::printf("usage: %s [-f] [-d] [-o delay_us=N,entry_timeout=S,attr_timeout=S,max_threads=N] SOURCE MOUNTPOINT\n\n",
+  std::printf("usage: %s [-f] [-d] [-o delay_us=N,entry_timeout=S,attr_timeout=S,max_threads=N]\n"
+              "       [-o fail=REL:CALL:ERRNO]... [-o stop_after=N] SOURCE MOUNTPOINT\n\n",
               program);
   std::printf("    -o delay_us=N        answer lookups, getattrs and directory calls N microseconds late (300)\n"
               "    -o entry_timeout=S   seconds a name is trusted (60)\n"
               "    -o attr_timeout=S    seconds attributes are trusted (0)\n"
-              "    -o max_threads=N     handler threads at most (16)\n");
+              "    -o max_threads=N     handler threads at most (16)\n"
+              "    -o fail=REL:CALL:ERRNO  the directory REL of SOURCE answers CALL (opendir, readdir\n"
+              "                         past its first batch, lookup of a name in it) with error ERRNO\n"
+              "    -o stop_after=N      answer N lookups, getattrs, opendirs and readdirs, then end\n"
+              "                         at the next without unmounting\n");
   fuse_cmdline_help();
   fuse_lowlevel_help();
 }
@@ -514,9 +700,12 @@ int main(int argc, char** argv) {
       {"attr_timeout=%lf", offsetof(TConfig, attr_timeout), 0},
       {"-h", offsetof(TConfig, help), 1},
       {"--help", offsetof(TConfig, help), 1},
+      // FUSE_OPT_KEY spelt out: the macro's -1U, widened unmarked, trips clang's warning.
+      {"fail=", static_cast<unsigned long>(-1U), kKeyFail},
+      {"stop_after=", static_cast<unsigned long>(-1U), kKeyStopAfter},
       {nullptr, 0, 0},
   };
-  if (fuse_opt_parse(&args, &state->config, options, TakeSource) != 0) return 1;
+  if (fuse_opt_parse(&args, &state->config, options, TakeArgument) != 0) return 1;
   if (state->config.help != 0) {
     Usage(argv[0]);
     return 0;
@@ -535,6 +724,7 @@ int main(int argc, char** argv) {
     std::perror(state->config.source);
     return 1;
   }
+  if (!FindDirectories(*state)) return 1;
   const fuse_lowlevel_ops ops = Operations();
   fuse_session* session = fuse_session_new(&args, &ops, sizeof ops, state.get());
   if (session == nullptr) return 1;

@@ -102,12 +102,16 @@ int RunProgram(const std::vector<std::string>& argv, const std::vector<std::stri
 // `source_dir` seen through latency_fs (tests/latency_fs.cpp), a stand-in for
 // a file server: every lookup, attribute fetch and directory read through the
 // mount waits `delay_us` microseconds first, names are trusted for a minute,
-// attributes never, and other users meet the source's permission bits. The
-// mount is in a fresh folder, unmounted and removed when the object goes;
-// fails the test when it cannot be made. Check Unavailable() first.
+// attributes never, and other users meet the source's permission bits.
+// `options` are more of latency_fs's -o options, comma-separated: a server
+// that misbehaves ("fail=sub:readdir:5,stop_after=20"). The mount is in a
+// fresh folder; when the object goes it is unmounted (detached when busy,
+// its daemon then killed), whether its daemon lives or has ended, the daemon
+// is waited for and the folder removed. Fails the test when the mount cannot
+// be made or its daemon does not end. Check Unavailable() first.
 class TLatencyMount {
  public:
-  TLatencyMount(const std::string& source_dir, unsigned delay_us);
+  TLatencyMount(const std::string& source_dir, unsigned delay_us, const std::string& options = "");
   TLatencyMount(const TLatencyMount&) = delete;
   TLatencyMount& operator=(const TLatencyMount&) = delete;
   ~TLatencyMount();
@@ -124,6 +128,7 @@ class TLatencyMount {
  private:
   std::string prefix_;
   bool mounted_ = false;
+  int daemon_ = -1;  // a pidfd of the process serving the mount
 };
 #endif
 

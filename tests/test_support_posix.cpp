@@ -3,13 +3,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/mount.h>
+#include <sys/pidfd.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +72,31 @@ std::string Drain(int fd) {
   while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
   close(fd);
   return text;
+}
+
+// The process whose last argument is `mount_dir`: the daemon latency_fs left
+// serving the mount there (its first process has exited); 0 when none is.
+pid_t ServerOf(const std::string& mount_dir) {
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return 0;
+  pid_t server = 0;
+  while (const dirent* e = readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0') continue;
+    const int fd = open(("/proc/" + std::string(e->d_name) + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    // The arguments, each ended by a NUL.
+    std::string args = Drain(fd);
+    if (args.empty() || args.back() != '\0') continue;
+    args.pop_back();
+    if (args.substr(args.rfind('\0') + 1) == mount_dir) {
+      server = static_cast<pid_t>(pid);
+      break;
+    }
+  }
+  closedir(proc);
+  return server;
 }
 
 }  // namespace
@@ -249,7 +277,7 @@ std::string TLatencyMount::Unavailable() {
   return "";
 }
 
-TLatencyMount::TLatencyMount(const std::string& source_dir, unsigned delay_us) {
+TLatencyMount::TLatencyMount(const std::string& source_dir, unsigned delay_us, const std::string& options) {
   const char* base = std::getenv("TMPDIR");
   std::string templ = std::string(base && *base ? base : "/tmp") + "/kestrum-mount-XXXXXX";
   if (mkdtemp(templ.data()) == nullptr) {
@@ -259,24 +287,48 @@ TLatencyMount::TLatencyMount(const std::string& source_dir, unsigned delay_us) {
   // Reachable by the unprivileged user of RunUnprivileged.
   chmod(templ.c_str(), 0755);
   prefix_ = templ + "/";
+  std::vector<std::string> argv = {KESTRUM_LATENCY_FS, "-o", "delay_us=" + std::to_string(delay_us)};
+  if (!options.empty()) argv.insert(argv.end(), {"-o", options});
+  argv.insert(argv.end(), {source_dir, templ});
   std::string out;
   std::string err;
   // Without -f the daemon's parent exits once the mount is there.
-  const int status = RunProgram({KESTRUM_LATENCY_FS, "-o", "delay_us=" + std::to_string(delay_us), source_dir, templ},
-                                {}, out, err);
+  const int status = RunProgram(argv, {}, out, err);
   struct statfs st;
   constexpr long kFuseMagic = 0x65735546;
   mounted_ = status == 0 && statfs(templ.c_str(), &st) == 0 && st.f_type == kFuseMagic;
-  if (!mounted_) ADD_FAILURE() << "latency_fs " << source_dir << " " << templ << ": status " << status << ": " << err;
+  if (!mounted_) {
+    ADD_FAILURE() << "latency_fs " << source_dir << " " << templ << ": status " << status << ": " << err;
+    return;
+  }
+  const pid_t server = ServerOf(templ);
+  daemon_ = server > 0 ? pidfd_open(server, 0) : -1;
+  if (daemon_ < 0) ADD_FAILURE() << "no latency_fs process serves " << templ;
 }
 
-// umount2 without force waits for no call in progress; a busy mount (a test
-// that left a file open in it) is detached instead. The daemon exits then.
+// umount2 without force waits for no call in progress. A busy mount (a test
+// that left a file open in it) is detached instead, and its daemon, which
+// would serve it until the last file is closed, is killed; one that ended of
+// itself (stop_after) is gone already. Either way the daemon is waited for:
+// no test leaves a mount or a process behind.
 TLatencyMount::~TLatencyMount() {
   if (prefix_.empty()) return;
   const std::string dir = prefix_.substr(0, prefix_.size() - 1);
-  if (mounted_ && umount2(dir.c_str(), 0) != 0 && umount2(dir.c_str(), MNT_DETACH) != 0) {
-    ADD_FAILURE() << "umount " << dir << ": " << std::strerror(errno);
+  bool detached = false;
+  if (mounted_ && umount2(dir.c_str(), 0) != 0) {
+    detached = true;
+    if (umount2(dir.c_str(), MNT_DETACH) != 0) ADD_FAILURE() << "umount " << dir << ": " << std::strerror(errno);
+  }
+  if (daemon_ >= 0) {
+    if (detached) pidfd_send_signal(daemon_, SIGKILL, nullptr, 0);
+    pollfd ended{daemon_, POLLIN, 0};
+    // A bound only so that a daemon that hangs fails this test, not the run.
+    if (poll(&ended, 1, 60000) != 1) {
+      ADD_FAILURE() << "latency_fs serving " << dir << " did not end";
+      pidfd_send_signal(daemon_, SIGKILL, nullptr, 0);
+      poll(&ended, 1, -1);
+    }
+    close(daemon_);
   }
   rmdir(dir.c_str());
 }
