@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -21,8 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include "listing/errors.h"
 #include "listing/run_listing.h"
 #include "listing_support.h"
+#include "platform/directory.h"
 #include "random_tree.h"
 #include "same_bytes.h"
 #include "test_support.h"
@@ -316,6 +319,71 @@ TEST_F(WalkPosix, OnASlowFileSystemEveryTuningGivesTheBytesOfOneThread) {
   TTempDir source;
   const test::TLatencyMount mount(source.prefix(), 50);
   test::DeleteWhileWalking(source.prefix(), mount.prefix(), seed);
+}
+
+// Through a file system whose calls fail as chosen: a directory that is not
+// the user's to read or is gone is skipped; any other failure to open it,
+// to read it part-way or to read its entries' facts says its entries are
+// there but cannot be had, and fails the run naming it, on one thread and on
+// many.
+TEST_F(WalkPosix, FailuresThatLoseEntriesFailTheRunAndOthersSkip) {
+  if (const std::string why = test::TLatencyMount::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+  TTempDir source;
+  MakeDir(source / "a");
+  WriteFile(source / "a/f", "");
+  MakeDir(source / "sub");
+  WriteFile(source / "sub/inner", "");
+  MakeDir(source / "z");
+  WriteFile(source / "z/last", "");
+  struct TCase {
+    const char* fail;  // the failure of sub/
+    int error;         // 0: sub/ is skipped and the run ends well
+  };
+  const TCase cases[] = {
+      {"sub:opendir:13", 0},                  // EACCES
+      {"sub:opendir:2", 0},                   // ENOENT: gone meanwhile
+      {"sub:opendir:5", EIO},
+      {"sub:opendir:107", ENOTCONN},
+      {"sub:opendir:116", ESTALE},
+      {"sub:readdir:5", EIO},                 // part-way through its entries
+      {"sub:lookup:110", ETIMEDOUT},          // its entries' facts
+  };
+  for (const TCase& c : cases) {
+    const test::TLatencyMount mount(source.prefix(), 0, std::string("fail=") + c.fail);
+    for (const TListingTuning& tuning : {test::kOneThread, TListingTuning{4, 1024, 8, 0, 4}}) {
+      std::string text;
+      // Sizes: every entry's facts are read.
+      const std::string failure = test::FailureOf(
+          [&] { text = test::WalkText({mount.prefix(), "", kAllKinds, ocAbs | ocSize, true}, tuning, 0); });
+      if (c.error == 0) {
+        EXPECT_EQ(failure, "") << c.fail;
+        EXPECT_EQ(Sorted(Lines(text)), (std::vector<std::string>{mount / "a,0", mount / "a/f,0", mount / "sub,0",
+                                                                 mount / "z,0", mount / "z/last,0"}))
+            << c.fail;
+      } else {
+        EXPECT_EQ(failure, "ディレクトリ " + mount / "sub/" + " を読めません: " + platform::ReasonOf(c.error)) << c.fail;
+      }
+    }
+  }
+}
+
+// A file server that goes away part-way: every call after it fails, and the
+// run fails naming the first directory that lost entries, rather than
+// skipping each as unreadable and ending well with a part of the listing.
+TEST_F(WalkPosix, ServerThatGoesAwayPartWayFailsTheRun) {
+  if (const std::string why = test::TLatencyMount::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+  TTempDir source;
+  test::MakeRandomTree(source.prefix(), test::TreeSeeds().front(), test::TShape{3, 3, 4, 200, false, false});
+  for (const TListingTuning& tuning : {test::kOneThread, TListingTuning{4, 1024, 8, 0, 4}}) {
+    const test::TLatencyMount mount(source.prefix(), 0, "stop_after=40");
+    const std::string failure = test::FailureOf([&] {
+      RunListing({mount.prefix(), csv_, kAllKinds, ocAll, true}, tuning);
+    });
+    EXPECT_TRUE(failure.starts_with("ディレクトリ " + mount.prefix())) << failure;
+    EXPECT_TRUE(failure.ends_with(" を読めません: " + platform::ReasonOf(ECONNABORTED)) ||
+                failure.ends_with(" を読めません: " + platform::ReasonOf(ENOTCONN)))
+        << failure;
+  }
 }
 
 }  // namespace
