@@ -343,14 +343,16 @@ bool TDirectory::Facts(const TDirEntry& entry, TWantedFacts wanted, TSearchRec& 
 
 // Skipped: not the user's to read (EACCES, EPERM), gone or no directory any
 // more (ENOENT, ENOTDIR; ESRCH: a process that ended while /proc was read;
-// ELOOP: a link that leads round to itself). Short of the system's means:
+// EINVAL: one that is ending, whose net/ the system no longer reads as a
+// directory; ELOOP: a link that leads round to itself). Short of the system's means:
 // EMFILE, ENFILE, ENOMEM, ENOBUFS. Any other says the entries are there but
 // cannot be had now: EIO, ENOTCONN, ESTALE, ETIMEDOUT, EHOSTDOWN,
 // EHOSTUNREACH, ECONNABORTED, ECONNRESET, ENXIO, ENODEV and the like.
 TReadFailure FailureOf(int error) {
   switch (error) {
     case 0: return TReadFailure::kNone;
-    case EACCES: case EPERM: case ENOENT: case ENOTDIR: case ESRCH: case ELOOP: return TReadFailure::kSkip;
+    case EACCES: case EPERM: case ENOENT: case ENOTDIR: case ESRCH: case EINVAL: case ELOOP:
+      return TReadFailure::kSkip;
     case EMFILE: case ENFILE: case ENOMEM: case ENOBUFS: return TReadFailure::kShortOfResources;
     default: return TReadFailure::kFail;
   }
