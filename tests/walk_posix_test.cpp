@@ -342,6 +342,7 @@ TEST_F(WalkPosix, FailuresThatLoseEntriesFailTheRunAndOthersSkip) {
   const TCase cases[] = {
       {"sub:opendir:13", 0},                  // EACCES
       {"sub:opendir:2", 0},                   // ENOENT: gone meanwhile
+      {"sub:opendir:22", 0},                  // EINVAL: as a process's net/ in /proc while it ends
       {"sub:opendir:5", EIO},
       {"sub:opendir:107", ENOTCONN},
       {"sub:opendir:116", ESTALE},
