@@ -128,6 +128,15 @@ TEntryKind KindOf(unsigned char type) {
   }
 }
 
+// The directory a prefix names (up to its last "/"; empty for a bare name)
+// and what the names it selects begin with (empty: every name).
+std::pair<std::string_view, std::string_view> SplitPrefix(std::string_view prefix) {
+  if (prefix.empty() || CurrentCodePage().LastChar(prefix) == "/") return {prefix, {}};
+  const std::size_t slash = prefix.rfind('/');
+  const std::string_view dir = slash == std::string_view::npos ? std::string_view() : prefix.substr(0, slash + 1);
+  return {dir, prefix.substr(dir.size())};
+}
+
 // File systems whose read of a directory stops early only when the next
 // entry does not fit: a read that leaves room for the longest entry has
 // reached the end.
@@ -216,14 +225,7 @@ bool TDirectory::Open(std::string_view prefix, std::optional<TDirId> expected, s
 bool TDirectory::Open(std::string_view prefix, const TDirHandle& parent, std::string_view name,
                       std::optional<TDirId> expected, std::string_view /*exact*/) {
   Close();
-  // The directory to open, and the beginning that names must have.
-  std::string_view dir = prefix;
-  std::string_view filter;
-  if (!prefix.empty() && CurrentCodePage().LastChar(prefix) != "/") {
-    const std::size_t slash = prefix.rfind('/');
-    dir = slash == std::string_view::npos ? std::string_view() : prefix.substr(0, slash + 1);
-    filter = prefix.substr(dir.size());
-  }
+  const auto [dir, filter] = SplitPrefix(prefix);
   TState& state = *state_;
   state.name_filter.assign(filter);
   at_end_ = false;
@@ -409,13 +411,7 @@ std::string FinalPathOf(const std::string& path) {
 }  // namespace
 
 TListedTree ListedTree(std::string_view prefix) {
-  std::string_view dir = prefix;
-  std::string_view filter;
-  if (!prefix.empty() && CurrentCodePage().LastChar(prefix) != "/") {
-    const std::size_t slash = prefix.rfind('/');
-    dir = slash == std::string_view::npos ? std::string_view() : prefix.substr(0, slash + 1);
-    filter = prefix.substr(dir.size());
-  }
+  const auto [dir, filter] = SplitPrefix(prefix);
   return {FinalPathOf(dir.empty() ? std::string(".") : std::string(dir)), std::string(filter)};
 }
 
