@@ -511,7 +511,9 @@ bool TDirectory::Facts(const TDirEntry& entry, TWantedFacts /*wanted*/, TSearchR
 // other says the entries are there but cannot be had now: ERROR_NETNAME_DELETED,
 // ERROR_UNEXP_NET_ERR, ERROR_BAD_NETPATH, ERROR_BAD_NET_NAME,
 // ERROR_NETWORK_UNREACHABLE, ERROR_SEM_TIMEOUT, ERROR_DEV_NOT_EXIST,
-// ERROR_IO_DEVICE, ERROR_NOT_READY and the like.
+// ERROR_IO_DEVICE, ERROR_NOT_READY and the like; under Wine (8.0) also
+// ERROR_NOACCESS, its code for a Linux EIO, and ERROR_GEN_FAILURE, its code
+// for a Linux error it has no word for (ENOTCONN, ESTALE, ETIMEDOUT).
 TReadFailure FailureOf(int error) {
   switch (static_cast<DWORD>(error)) {
     case ERROR_SUCCESS:
