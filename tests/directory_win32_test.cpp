@@ -1,7 +1,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -888,6 +890,144 @@ TEST(DirectoryWin32, LinuxFailuresThroughWineFailTheRunOrSkipAsTheirCodesSay) {
       EXPECT_LT(in_sub, kSubEntries) << c.fail;
     }
   }
+}
+
+// This program's entry of its import address table for `name` of `dll`,
+// through which its calls of that function go; null when it imports none.
+void* ImportEntry(const char* dll, const char* name) {
+  auto* const base = reinterpret_cast<unsigned char*>(GetModuleHandleA(nullptr));
+  const auto* const dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* const nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  for (auto* module = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+       module->Name != 0; ++module) {
+    if (lstrcmpiA(reinterpret_cast<const char*>(base + module->Name), dll) != 0) continue;
+    const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + module->OriginalFirstThunk);
+    auto* entries = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->FirstThunk);
+    for (; names->u1.AddressOfData != 0; ++names, ++entries) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      const auto* const by_name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+      if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), name) == 0) return &entries->u1.Function;
+    }
+  }
+  return nullptr;
+}
+
+// A file system that refuses to list a directory through its handle (older
+// network redirectors, some third-party file systems), stood in for while
+// this lives by this program's import of GetFileInformationByHandleEx: a
+// directory listing is refused with `error`, on its first call where
+// `first`, else on every later one. Wine (8.0) has no such file system: it
+// refuses that listing only for a handle that is no directory
+// (ERROR_INVALID_PARAMETER), whose search fails as well.
+class TRefusedListing {
+ public:
+  TRefusedListing(DWORD error, bool first) : entry_(ImportEntry("kernel32.dll", "GetFileInformationByHandleEx")) {
+    if (entry_ == nullptr) {
+      ADD_FAILURE() << "no import of GetFileInformationByHandleEx";
+      return;
+    }
+    std::memcpy(&real_, entry_, sizeof real_);
+    error_ = error;
+    first_ = first;
+    refused_ = 0;
+    Point(&Refuse);
+  }
+  TRefusedListing(const TRefusedListing&) = delete;
+  TRefusedListing& operator=(const TRefusedListing&) = delete;
+  ~TRefusedListing() {
+    if (entry_ != nullptr) Point(real_);
+  }
+
+  // How many listing calls were refused.
+  static unsigned refused() { return refused_; }
+
+ private:
+  using TGetInformation = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+
+  static BOOL WINAPI Refuse(HANDLE h, FILE_INFO_BY_HANDLE_CLASS what, LPVOID buffer, DWORD size) {
+    if ((what == FileIdBothDirectoryRestartInfo && first_) || (what == FileIdBothDirectoryInfo && !first_)) {
+      ++refused_;
+      SetLastError(error_);
+      return FALSE;
+    }
+    return real_(h, what, buffer, size);
+  }
+
+  // Makes the import entry lead to `function`.
+  void Point(TGetInformation function) {
+    static_assert(sizeof function == sizeof(IMAGE_THUNK_DATA));
+    DWORD was = 0;
+    ASSERT_TRUE(VirtualProtect(entry_, sizeof function, PAGE_READWRITE, &was)) << GetLastError();
+    std::memcpy(entry_, &function, sizeof function);
+    VirtualProtect(entry_, sizeof function, was, &was);
+  }
+
+  void* entry_;
+  static inline TGetInformation real_ = nullptr;
+  static inline std::atomic<DWORD> error_{0};
+  static inline std::atomic<bool> first_{true};
+  static inline std::atomic<unsigned> refused_{0};
+};
+
+// Each code that says the listing is refused: the directory is searched
+// instead, and tells the same entries with the same facts; its identity is
+// read by its path, and its directories' entries tell none, as a search's.
+TEST(DirectoryWin32, DirectoryWhoseListingIsRefusedIsSearchedInstead) {
+  TTempDir tmp;
+  TTempDir out;
+  WriteFile(tmp / "file", "12345");
+  WriteFile(tmp / "hidden", "");
+  SetAttributes(tmp / "hidden", FILE_ATTRIBUTE_HIDDEN);
+  WriteFile(tmp / "表.txt", "ab");
+  MakeDir(tmp / "dir");
+  WriteFile(tmp / "dir/inner", "abc");
+  // Read by its exact name: the ANSI functions give it as "a?".
+  MakeDirW(Wide(tmp.prefix()) + L"a\u2603");
+  WriteFileW(Wide(tmp.prefix()) + L"a\u2603\\snow.txt");
+  const std::map<std::string, TFacts> entries = Entries(tmp.prefix());
+  const std::set<std::string> drive_root = Names("C:\\");
+  const std::vector<std::string> lines = List({tmp.prefix(), out / "l.csv", test::kAllKinds, kestrum::ocAll, true});
+  ASSERT_EQ(lines.size(), 7u);
+  const DWORD refusals[] = {ERROR_INVALID_PARAMETER, ERROR_NOT_SUPPORTED, ERROR_INVALID_FUNCTION};
+  for (const DWORD error : refusals) {
+    const TRefusedListing refused(error, true);
+    EXPECT_EQ(Entries(tmp.prefix()), entries) << error;
+    EXPECT_EQ(Names("C:\\"), drive_root) << error;
+    EXPECT_EQ(List({tmp.prefix(), out / "l.csv", test::kAllKinds, kestrum::ocAll, true}), lines) << error;
+    EXPECT_GT(TRefusedListing::refused(), 0u) << error;
+    TDirectory dir;
+    TNameBatch batch;
+    ASSERT_TRUE(dir.Open(tmp.prefix())) << error;
+    const TDirEntry* const entry = FindEntry(dir, batch, "dir");
+    ASSERT_NE(entry, nullptr) << error;
+    TSearchRec rec;
+    TLeadsTo leads_to;
+    EXPECT_TRUE(dir.Facts(*entry, TWantedFacts::kAll, rec, &leads_to)) << error;
+    EXPECT_FALSE(leads_to.id) << error;
+    EXPECT_EQ(dir.Id(), IdByPath(L"\\\\?\\" + Wide(tmp.prefix()))) << error;
+  }
+}
+
+// Refused part-way, after the listing's first call gave entries: no search
+// could go on from there, and the run fails naming the directory.
+TEST(DirectoryWin32, ListingRefusedPartWayFailsTheRun) {
+  TTempDir tmp;
+  TTempDir out;
+  WriteFile(tmp / "file", "");
+  const TRefusedListing refused(ERROR_INVALID_PARAMETER, false);
+  TDirectory dir;
+  ASSERT_TRUE(dir.Open(tmp.prefix()));
+  TNameBatch batch;
+  std::set<std::string> names;
+  while (dir.Read(batch)) {
+    for (const TDirEntry& entry : batch.Entries()) names.insert(std::string(entry.Name));
+  }
+  EXPECT_EQ(names, (std::set<std::string>{".", "..", "file"}));
+  EXPECT_EQ(dir.Error(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(FailureOf(dir.Error()), TReadFailure::kFail);
+  EXPECT_EQ(test::FailureOf([&] { RunListing({tmp.prefix(), out / "l.csv", test::kAllKinds, kestrum::ocAll, true}); }),
+            "ディレクトリ " + tmp.prefix() + " を読めません: " + ReasonOf(ERROR_INVALID_PARAMETER));
 }
 
 TEST(DirectoryWin32, ThreadTimesAreTheCallingThreadsOwn) {
