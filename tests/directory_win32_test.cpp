@@ -1,7 +1,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -264,6 +266,8 @@ TEST(DirectoryWin32, FailureOfEachKindOfCode) {
       {ERROR_IO_DEVICE, TReadFailure::kFail},
       {ERROR_NOT_READY, TReadFailure::kFail},
       {ERROR_CRC, TReadFailure::kFail},
+      {ERROR_NOACCESS, TReadFailure::kFail},     // Wine's for a Linux EIO
+      {ERROR_GEN_FAILURE, TReadFailure::kFail},  // Wine's for ENOTCONN, ESTALE, ETIMEDOUT
   };
   for (const TCase& c : cases) EXPECT_EQ(FailureOf(static_cast<int>(c.error)), c.failure) << c.error;
 }
@@ -459,6 +463,20 @@ bool RunLinuxProgram(const std::string& folder, const std::string& program, std:
   return done();
 }
 
+// Wine's Linux path of the folder `path`, ending in "/"; empty when it tells none.
+std::string UnixPath(const std::string& path) {
+  using TUnixName = char*(CDECL*)(const wchar_t*);
+  const auto unix_name = reinterpret_cast<TUnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (unix_name == nullptr) return {};
+  char* const name = unix_name(Wide(path).c_str());
+  if (name == nullptr) return {};
+  std::string unix_path = name;
+  HeapFree(GetProcessHeap(), 0, name);
+  if (unix_path.empty() || unix_path.back() != '/') unix_path += '/';
+  return unix_path;
+}
+
 // Makes `name` in `folder` a link to the directory `target` (relative to
 // `folder`, "/" between its names): through the system where it makes links;
 // under Wine, which makes none, as a link of the Linux file system below it.
@@ -552,20 +570,6 @@ class TDriveLetter {
     // The prefix holds drive_c and dosdevices side by side; C: leads to either.
     link_ = c + "../dosdevices/" + static_cast<char>(drive[0] - 'A' + 'a') + ":";
     return RunLinuxProgram(folder_, "/bin/ln", "-s " + folder + " " + link_, [&] { return Reached(drive); });
-  }
-
-  // Wine's Linux path of `path`, ending in "/"; empty when it tells none.
-  static std::string UnixPath(const std::string& path) {
-    using TUnixName = char*(CDECL*)(const wchar_t*);
-    const auto unix_name = reinterpret_cast<TUnixName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    if (unix_name == nullptr) return {};
-    char* const name = unix_name(Wide(path).c_str());
-    if (name == nullptr) return {};
-    std::string unix_path = name;
-    HeapFree(GetProcessHeap(), 0, name);
-    if (unix_path.empty() || unix_path.back() != '/') unix_path += '/';
-    return unix_path;
   }
 
   std::string folder_;
@@ -707,6 +711,323 @@ TEST(DirectoryWin32, WalkEntersLinksOnlyOutOfTheTreeAndOnlyOnce) {
   EXPECT_EQ(Sorted(List({r, out / "l.csv", kestrum::sfDir, kestrum::ocAbs, true})),
             Sorted({r + "a", r + "a\\f", r + "a\\here", r + "a\\up", r + "b", r + "b\\out-again", r + "b\\parent",
                     r + "b\\side", r + "out", r + "out\\back", r + "out\\o.txt"}));
+}
+
+// The Linux build's latency_fs (tests/latency_fs.cpp), which Wine starts; empty: not built.
+#ifndef KESTRUM_LINUX_LATENCY_FS
+#define KESTRUM_LINUX_LATENCY_FS ""
+#endif
+
+// The Linux path `path` as Wine's Z: drive (the Linux root) names it.
+std::string OnDriveZ(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return "Z:" + path;
+}
+
+// What the file `path` holds, read to its end (a Linux /proc file tells no
+// size); empty when it cannot be opened.
+std::string ReadToEnd(const std::string& path) {
+  const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  std::string text;
+  char buffer[4096];
+  DWORD n = 0;
+  while (ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n != 0) text.append(buffer, n);
+  CloseHandle(h);
+  return text;
+}
+
+// Why the Linux latency_fs cannot be mounted from here, for GTEST_SKIP();
+// empty when it can.
+std::string LatencyMountUnavailable() {
+  if (!UnderWine()) return "the Linux latency_fs is started only under Wine";
+  const std::string daemon = KESTRUM_LINUX_LATENCY_FS;
+  if (daemon.empty() || !test::Exists(OnDriveZ(daemon))) {
+    return "the Linux latency_fs is not built at '" + daemon +
+           "' (cmake --preset release && cmake --build --preset release --target latency_fs)";
+  }
+  // /proc/self is the Wine server's, which runs as the user of the tests.
+  if (ReadToEnd("Z:\\proc\\self\\status").find("\nUid:\t0\t") == std::string::npos) {
+    return "mounting latency_fs for every user (allow_other) needs root";
+  }
+  const HANDLE fuse = CreateFileA("Z:\\dev\\fuse", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (fuse == INVALID_HANDLE_VALUE) return "no usable /dev/fuse (error " + std::to_string(GetLastError()) + ")";
+  CloseHandle(fuse);
+  return "";
+}
+
+// The folder "source\" of `work` seen through the Linux latency_fs, which
+// Wine starts, at the folder "mount\" of `work`, listed through Wine's Z:
+// drive: every call answered at once, and `options` more of its -o options
+// ("fail=sub:opendir:5"). Mounted once `shown`, an entry of the source, is
+// seen there. When this goes it is unmounted (detached when busy, its daemon
+// then killed) and the daemon's end waited for. The daemon runs in the
+// foreground under a shell that leaves its status in "daemon.end" of
+// `work`: Wine can start a Linux program but cannot wait for it. Check
+// LatencyMountUnavailable() first.
+class TWineLatencyMount {
+ public:
+  TWineLatencyMount(const TTempDir& work, const std::string& options, const std::string& shown)
+      : work_(work.prefix()) {
+    const std::string unix_work = UnixPath(work_);
+    if (unix_work.empty()) {
+      ADD_FAILURE() << "Wine tells no Linux path of " << work_;
+      return;
+    }
+    if (!test::IsDirectory(work / "mount")) MakeDir(work / "mount");
+    // An earlier mount's.
+    for (const char* file : {"daemon.err", "daemon.pid", "daemon.end"}) DeleteFileA((work / file).c_str());
+    mount_ = unix_work + "mount";
+    prefix_ = OnDriveZ(mount_) + "\\";
+    const std::string script = "'" KESTRUM_LINUX_LATENCY_FS "' -f -o delay_us=0," + options + " '" + unix_work +
+                               "source' '" + mount_ +
+                               "' 2>daemon.err & echo $! >daemon.pid; wait $!; echo $? >daemon.end";
+    const auto seen = [&] { return test::Exists(prefix_ + shown); };
+    RunLinuxProgram(work_, "/bin/sh", "-c \"" + script + "\"", [&] { return seen() || Ended(); });
+    if (!seen()) {
+      ADD_FAILURE() << "latency_fs -o " << options << " did not mount " << mount_ << ": "
+                    << ReadToEnd(work_ + "daemon.err");
+    }
+  }
+  TWineLatencyMount(const TWineLatencyMount&) = delete;
+  TWineLatencyMount& operator=(const TWineLatencyMount&) = delete;
+
+  ~TWineLatencyMount() {
+    if (mount_.empty()) return;
+    const std::string script = "/bin/umount '" + mount_ + "' || { /bin/umount -l '" + mount_ +
+                               "'; kill -KILL $(cat daemon.pid); }";
+    EXPECT_TRUE(RunLinuxProgram(work_, "/bin/sh", "-c \"" + script + "\"", [&] { return Ended(); }))
+        << "latency_fs serving " << mount_ << " did not end";
+  }
+
+  // The mount as Wine names it, ending in "\".
+  const std::string& prefix() const { return prefix_; }
+
+ private:
+  bool Ended() const { return test::Exists(work_ + "daemon.end"); }
+
+  std::string work_;
+  std::string mount_;   // its Linux path
+  std::string prefix_;
+};
+
+// A Linux file system whose directory "sub" fails as chosen, listed through
+// Wine's Z: drive: Wine (8.0) gives a failure to open it the same Windows
+// code for the listing through its handle (a prefix ending in "\") and for
+// the search (a prefix that selects names by their beginning), and that code
+// decides whether the run fails naming it or skips it. A failure part-way
+// through its entries Wine does not tell at all: it ends the directory there
+// as at its end, and the entries after it are lost unseen.
+TEST(DirectoryWin32, LinuxFailuresThroughWineFailTheRunOrSkipAsTheirCodesSay) {
+  if (const std::string why = LatencyMountUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  TTempDir work;
+  MakeDir(work / "source");
+  MakeDir(work / "source/a");
+  WriteFile(work / "source/a/f", "");
+  MakeDir(work / "source/z");
+  WriteFile(work / "source/z/last", "");
+  MakeDir(work / "source/sub");
+  // Far more names than one read of a directory (32 KiB here) holds.
+  constexpr std::size_t kSubEntries = 2000;
+  const std::string filler(100, 'n');
+  for (std::size_t i = 0; i < kSubEntries; ++i) WriteFile(work / ("source/sub/" + std::to_string(i) + filler), "");
+  struct TCase {
+    const char* fail;  // the failure of sub
+    DWORD error;       // Wine's code for opening sub either way; 0: it opens
+    bool fails;        // the run fails naming sub; else it ends well
+  };
+  const TCase cases[] = {
+      {"sub:opendir:13", ERROR_ACCESS_DENIED, false},  // EACCES: skipped
+      {"sub:opendir:2", ERROR_INVALID_NAME, false},    // ENOENT, gone meanwhile: skipped
+      {"sub:opendir:5", ERROR_NOACCESS, true},         // EIO
+      {"sub:opendir:107", ERROR_GEN_FAILURE, true},    // ENOTCONN: the server is gone
+      {"sub:readdir:5", 0, false},                     // EIO part-way: cut short unseen
+  };
+  for (const TCase& c : cases) {
+    const TWineLatencyMount mount(work, std::string("fail=") + c.fail, "a");
+    const std::string& m = mount.prefix();
+    const std::string sub = m + "sub\\";
+    for (const std::string& prefix : {sub, sub + "1"}) {
+      TDirectory dir;
+      if (c.error != 0) {
+        EXPECT_FALSE(dir.Open(prefix)) << c.fail << " " << prefix;
+        EXPECT_EQ(dir.Error(), static_cast<int>(c.error)) << c.fail << " " << prefix;
+        continue;
+      }
+      ASSERT_TRUE(dir.Open(prefix)) << c.fail << " " << prefix;
+      std::size_t read = 0;
+      TNameBatch batch;
+      while (dir.Read(batch)) read += batch.Entries().size();
+      EXPECT_EQ(dir.Error(), 0) << c.fail << " " << prefix;
+      // Names beginning with "1": 1111 of them.
+      EXPECT_LT(read, prefix == sub ? kSubEntries : 1111u) << c.fail << " " << prefix;
+    }
+    std::vector<std::string> lines;
+    const std::string failure =
+        test::FailureOf([&] { lines = List({m, work / "l.csv", test::kAllKinds, kestrum::ocAbs, true}); });
+    if (c.fails) {
+      EXPECT_EQ(failure, "ディレクトリ " + sub + " を読めません: " + ReasonOf(static_cast<int>(c.error)))
+          << c.fail;
+      continue;
+    }
+    EXPECT_EQ(failure, "") << c.fail;
+    std::vector<std::string> others;
+    std::size_t in_sub = 0;
+    for (const std::string& line : lines) {
+      if (line.starts_with(sub)) {
+        ++in_sub;
+      } else {
+        others.push_back(line);
+      }
+    }
+    EXPECT_EQ(Sorted(others), Sorted({m + "a", m + "a\\f", m + "sub", m + "z", m + "z\\last"})) << c.fail;
+    if (c.error != 0) {
+      EXPECT_EQ(in_sub, 0u) << c.fail;
+    } else {
+      EXPECT_GT(in_sub, 0u) << c.fail;
+      EXPECT_LT(in_sub, kSubEntries) << c.fail;
+    }
+  }
+}
+
+// This program's entry of its import address table for `name` of `dll`,
+// through which its calls of that function go; null when it imports none.
+void* ImportEntry(const char* dll, const char* name) {
+  auto* const base = reinterpret_cast<unsigned char*>(GetModuleHandleA(nullptr));
+  const auto* const dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* const nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  for (auto* module = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+       module->Name != 0; ++module) {
+    if (lstrcmpiA(reinterpret_cast<const char*>(base + module->Name), dll) != 0) continue;
+    const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + module->OriginalFirstThunk);
+    auto* entries = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->FirstThunk);
+    for (; names->u1.AddressOfData != 0; ++names, ++entries) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      const auto* const by_name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+      if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), name) == 0) return &entries->u1.Function;
+    }
+  }
+  return nullptr;
+}
+
+// A file system that refuses to list a directory through its handle (older
+// network redirectors, some third-party file systems), stood in for while
+// this lives by this program's import of GetFileInformationByHandleEx: a
+// directory listing is refused with `error`, on its first call where
+// `first`, else on every later one. Wine (8.0) has no such file system: it
+// refuses that listing only for a handle that is no directory
+// (ERROR_INVALID_PARAMETER), whose search fails as well.
+class TRefusedListing {
+ public:
+  TRefusedListing(DWORD error, bool first) : entry_(ImportEntry("kernel32.dll", "GetFileInformationByHandleEx")) {
+    if (entry_ == nullptr) {
+      ADD_FAILURE() << "no import of GetFileInformationByHandleEx";
+      return;
+    }
+    std::memcpy(&real_, entry_, sizeof real_);
+    error_ = error;
+    first_ = first;
+    refused_ = 0;
+    Point(&Refuse);
+  }
+  TRefusedListing(const TRefusedListing&) = delete;
+  TRefusedListing& operator=(const TRefusedListing&) = delete;
+  ~TRefusedListing() {
+    if (entry_ != nullptr) Point(real_);
+  }
+
+  // How many listing calls were refused.
+  static unsigned refused() { return refused_; }
+
+ private:
+  using TGetInformation = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+
+  static BOOL WINAPI Refuse(HANDLE h, FILE_INFO_BY_HANDLE_CLASS what, LPVOID buffer, DWORD size) {
+    if ((what == FileIdBothDirectoryRestartInfo && first_) || (what == FileIdBothDirectoryInfo && !first_)) {
+      ++refused_;
+      SetLastError(error_);
+      return FALSE;
+    }
+    return real_(h, what, buffer, size);
+  }
+
+  // Makes the import entry lead to `function`.
+  void Point(TGetInformation function) {
+    static_assert(sizeof function == sizeof(IMAGE_THUNK_DATA));
+    DWORD was = 0;
+    ASSERT_TRUE(VirtualProtect(entry_, sizeof function, PAGE_READWRITE, &was)) << GetLastError();
+    std::memcpy(entry_, &function, sizeof function);
+    VirtualProtect(entry_, sizeof function, was, &was);
+  }
+
+  void* entry_;
+  static inline TGetInformation real_ = nullptr;
+  static inline std::atomic<DWORD> error_{0};
+  static inline std::atomic<bool> first_{true};
+  static inline std::atomic<unsigned> refused_{0};
+};
+
+// Each code that says the listing is refused: the directory is searched
+// instead, and tells the same entries with the same facts; its identity is
+// read by its path, and its directories' entries tell none, as a search's.
+TEST(DirectoryWin32, DirectoryWhoseListingIsRefusedIsSearchedInstead) {
+  TTempDir tmp;
+  TTempDir out;
+  WriteFile(tmp / "file", "12345");
+  WriteFile(tmp / "hidden", "");
+  SetAttributes(tmp / "hidden", FILE_ATTRIBUTE_HIDDEN);
+  WriteFile(tmp / "表.txt", "ab");
+  MakeDir(tmp / "dir");
+  WriteFile(tmp / "dir/inner", "abc");
+  // Read by its exact name: the ANSI functions give it as "a?".
+  MakeDirW(Wide(tmp.prefix()) + L"a\u2603");
+  WriteFileW(Wide(tmp.prefix()) + L"a\u2603\\snow.txt");
+  const std::map<std::string, TFacts> entries = Entries(tmp.prefix());
+  const std::set<std::string> drive_root = Names("C:\\");
+  const std::vector<std::string> lines = List({tmp.prefix(), out / "l.csv", test::kAllKinds, kestrum::ocAll, true});
+  ASSERT_EQ(lines.size(), 7u);
+  const DWORD refusals[] = {ERROR_INVALID_PARAMETER, ERROR_NOT_SUPPORTED, ERROR_INVALID_FUNCTION};
+  for (const DWORD error : refusals) {
+    const TRefusedListing refused(error, true);
+    EXPECT_EQ(Entries(tmp.prefix()), entries) << error;
+    EXPECT_EQ(Names("C:\\"), drive_root) << error;
+    EXPECT_EQ(List({tmp.prefix(), out / "l.csv", test::kAllKinds, kestrum::ocAll, true}), lines) << error;
+    EXPECT_GT(TRefusedListing::refused(), 0u) << error;
+    TDirectory dir;
+    TNameBatch batch;
+    ASSERT_TRUE(dir.Open(tmp.prefix())) << error;
+    const TDirEntry* const entry = FindEntry(dir, batch, "dir");
+    ASSERT_NE(entry, nullptr) << error;
+    TSearchRec rec;
+    TLeadsTo leads_to;
+    EXPECT_TRUE(dir.Facts(*entry, TWantedFacts::kAll, rec, &leads_to)) << error;
+    EXPECT_FALSE(leads_to.id) << error;
+    EXPECT_EQ(dir.Id(), IdByPath(L"\\\\?\\" + Wide(tmp.prefix()))) << error;
+  }
+}
+
+// Refused part-way, after the listing's first call gave entries: no search
+// could go on from there, and the run fails naming the directory.
+TEST(DirectoryWin32, ListingRefusedPartWayFailsTheRun) {
+  TTempDir tmp;
+  TTempDir out;
+  WriteFile(tmp / "file", "");
+  const TRefusedListing refused(ERROR_INVALID_PARAMETER, false);
+  TDirectory dir;
+  ASSERT_TRUE(dir.Open(tmp.prefix()));
+  TNameBatch batch;
+  std::set<std::string> names;
+  while (dir.Read(batch)) {
+    for (const TDirEntry& entry : batch.Entries()) names.insert(std::string(entry.Name));
+  }
+  EXPECT_EQ(names, (std::set<std::string>{".", "..", "file"}));
+  EXPECT_EQ(dir.Error(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(FailureOf(dir.Error()), TReadFailure::kFail);
+  EXPECT_EQ(test::FailureOf([&] { RunListing({tmp.prefix(), out / "l.csv", test::kAllKinds, kestrum::ocAll, true}); }),
+            "ディレクトリ " + tmp.prefix() + " を読めません: " + ReasonOf(ERROR_INVALID_PARAMETER));
 }
 
 TEST(DirectoryWin32, ThreadTimesAreTheCallingThreadsOwn) {

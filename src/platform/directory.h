@@ -217,8 +217,8 @@ class TDirectory {
   // system's code (else 0). When the facts read show a directory,
   // `leads_to` (if given) receives whether the entry is a link to it and,
   // where the facts were read, its identity (on Windows where the whole
-  // directory is read and the entry is no link: a link's file index is its
-  // own, not its target's). Safe to call from several threads at once, and
+  // directory is listed through its handle and the entry is no link: a
+  // link's file index is its own, not its target's). Safe to call from several threads at once, and
   // while Read fills another batch.
   bool Facts(const TDirEntry& entry, TWantedFacts wanted, TSearchRec& rec, TLeadsTo* leads_to = nullptr,
              int* error = nullptr) const;
@@ -239,8 +239,8 @@ class TDirectory {
   // The identity of the directory actually opened: the expected one where
   // the directory's own "." entry, as a Read saw it, has the expected inode;
   // else read from the open directory (on Windows always, through the
-  // handle it is read with where the whole directory is read, else by its
-  // path).
+  // handle it is listed with where the whole directory is listed through
+  // one, else by its path).
   TDirId Id();
 
   // Ends the enumeration; safe to call more than once.

@@ -204,6 +204,14 @@ HANDLE FindFirst(const std::wstring& pattern, WIN32_FIND_DATAW& found) {
   return find;
 }
 
+// Whether `error`, from the first call that lists a directory through its
+// handle, says the file system has no such listing (older network
+// redirectors, some third-party file systems): the directory is searched
+// instead.
+bool ListingRefused(DWORD error) {
+  return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
+}
+
 }  // namespace
 
 // Bytes of entries that one listing call of a whole directory asks for.
@@ -219,6 +227,7 @@ struct TDirectory::TState {
   bool held = false;                      // the next entry is ready for a batch
   bool drive_root = false;                // listing a drive's root, whose "." and ".." the search leaves out
   bool empty = false;                     // opened with no name to give: no search or listing runs
+  bool refused = false;                   // the file system refused the listing's first call
   std::wstring dir;                       // the directory, "\\?\" form, ending in "\"
   std::optional<TDirId> id;               // the listed directory's, read through its handle
   WIN32_FIND_DATAW found{};
@@ -234,7 +243,7 @@ struct TDirectory::TState {
 
   // Ready for another Open: nothing open, no entry held, the buffers kept.
   void Reset() {
-    by_path = held = drive_root = empty = listing_more = false;
+    by_path = held = drive_root = empty = refused = listing_more = false;
     dir.clear();
     id.reset();
     listing_next = 0;
@@ -286,8 +295,11 @@ struct TDirectory::TState {
   // through the same handle, and holds its first entry (none in a drive's
   // root without entries); 0 when it opened, else the system's error. A
   // path that ends in "\" opens directories only: a file fails
-  // (ERROR_INVALID_NAME under Wine), as its search would.
-  DWORD List() {
+  // (ERROR_INVALID_NAME under Wine), as its search would. Where the file
+  // system refuses the listing's first call (ListingRefused), the directory
+  // is searched for `pattern` instead, and told as a search tells it: its
+  // identity read by its path, its entries' without file index.
+  DWORD List(const std::wstring& pattern) {
     listed = CreateFileW(dir.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -297,11 +309,17 @@ struct TDirectory::TState {
     drive_root = dir.size() == 7 && dir[5] == L':';
     if (ListNext(true)) return ERROR_SUCCESS;
     const DWORD error = GetLastError();
-    return error == ERROR_NO_MORE_FILES ? ERROR_SUCCESS : error;
+    if (!refused) return error == ERROR_NO_MORE_FILES ? ERROR_SUCCESS : error;
+    CloseHandle(listed);
+    listed = INVALID_HANDLE_VALUE;
+    id.reset();
+    drive_root = false;
+    return Search(pattern);
   }
 
   // Holds the listing's next entry, from the directory's start when
-  // `restart`; false at its end (ERROR_NO_MORE_FILES) or on a failure. Names
+  // `restart`; false at its end (ERROR_NO_MORE_FILES) or on a failure
+  // (`refused` tells whether the first call was refused). Names
   // too long for the ANSI functions (MAX_PATH units and more) are left out,
   // as are "." and ".." where the system's search leaves them out.
   bool ListNext(bool restart = false) {
@@ -309,7 +327,10 @@ struct TDirectory::TState {
     while (true) {
       if (!listing_more) {
         const FILE_INFO_BY_HANDLE_CLASS what = restart ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo;
-        if (!GetFileInformationByHandleEx(listed, what, bytes, kListingBytes)) return false;
+        if (!GetFileInformationByHandleEx(listed, what, bytes, kListingBytes)) {
+          refused = restart && ListingRefused(GetLastError());
+          return false;
+        }
         restart = false;
         listing_next = 0;
         listing_more = true;
@@ -379,8 +400,9 @@ bool TDirectory::Open(std::string_view prefix, std::optional<TDirId> expected, s
 // a look-alike) is known, and its directory is read by its exact name. A
 // prefix that selects the whole directory (every queued one) is listed
 // through one handle to the directory, which also tells Id() and each
-// subdirectory's file index: on a file share every open is a round trip. A
-// prefix that selects names by their beginning is searched by the system's
+// subdirectory's file index: on a file share every open is a round trip;
+// where its file system refuses that listing, it is searched. A prefix that
+// selects names by their beginning is searched by the system's
 // pattern (any case, "*.*" as the system reads it, short names too). A
 // pattern past the ANSI functions' limit, or a directory known by its exact
 // path, is read by its "\\?\" path. The identity comes from the directory
@@ -411,9 +433,8 @@ bool TDirectory::Open(std::string_view prefix, const TDirHandle& /*parent*/, std
     const std::size_t full = state.dir.size() - std::min<std::size_t>(state.dir.size(), 4) + filter.size() + 3;
     state.by_path = !state.dir.empty() && full >= MAX_PATH;
   }
-  const DWORD error = filter.empty() && !state.dir.empty()
-                          ? state.List()
-                          : state.Search(state.by_path ? state.dir + filter + L"*" : Wide(std::string(prefix) + "*.*"));
+  const std::wstring pattern = state.by_path ? state.dir + filter + L"*" : Wide(std::string(prefix) + "*.*");
+  const DWORD error = filter.empty() && !state.dir.empty() ? state.List(pattern) : state.Search(pattern);
   if (error != ERROR_SUCCESS) {
     error_ = static_cast<int>(error);
     CloseEnumeration();
@@ -511,7 +532,9 @@ bool TDirectory::Facts(const TDirEntry& entry, TWantedFacts /*wanted*/, TSearchR
 // other says the entries are there but cannot be had now: ERROR_NETNAME_DELETED,
 // ERROR_UNEXP_NET_ERR, ERROR_BAD_NETPATH, ERROR_BAD_NET_NAME,
 // ERROR_NETWORK_UNREACHABLE, ERROR_SEM_TIMEOUT, ERROR_DEV_NOT_EXIST,
-// ERROR_IO_DEVICE, ERROR_NOT_READY and the like.
+// ERROR_IO_DEVICE, ERROR_NOT_READY and the like; under Wine (8.0) also
+// ERROR_NOACCESS, its code for a Linux EIO, and ERROR_GEN_FAILURE, its code
+// for a Linux error it has no word for (ENOTCONN, ESTALE, ETIMEDOUT).
 TReadFailure FailureOf(int error) {
   switch (static_cast<DWORD>(error)) {
     case ERROR_SUCCESS:
