@@ -138,6 +138,7 @@ TEST_F(FormCreateTest, ArgumentsReplaceThePathsAndTwoArmTheBatch) {
   EXPECT_EQ(f().EditOutput.Text(), "/stored.csv");
   EXPECT_FALSE(f().BatchMode());
   EXPECT_FALSE(f().Timer1.Active());
+  EXPECT_EQ(f().ExitStatus(), 0);
   // Close stores the argument as the directory.
   Show();
   f().BtnClose.Click();
@@ -152,6 +153,8 @@ TEST_F(FormCreateTest, ArgumentsReplaceThePathsAndTwoArmTheBatch) {
   EXPECT_TRUE(batch.BatchMode());
   EXPECT_TRUE(batch.Timer1.Active());
   EXPECT_EQ(batch.Timer1.Interval(), 500);
+  // Until its run completes.
+  EXPECT_EQ(batch.ExitStatus(), 1);
 }
 
 TEST_F(FormCreateTest, FailedLoadLeavesTheArgumentsUnapplied) {
@@ -180,6 +183,8 @@ TEST_F(FormCreateTest, FailedLoadLeavesTheArgumentsUnapplied) {
     EXPECT_EQ(f().EditOutput.Text(), home_ + "/list.csv");
     EXPECT_FALSE(f().BatchMode());
     EXPECT_FALSE(f().Timer1.Active());
+    // The unattended run that was asked for never begins.
+    EXPECT_EQ(f().ExitStatus(), 1);
     // Gone before its settings' folder: the toolkit's dialogs store their state there as they go.
     form_.reset();
   }
@@ -215,6 +220,7 @@ TEST_F(FormCreateTest, FailedBatchRunShowsTheErrorAndStaysOpen) {
   EXPECT_TRUE(f().BatchMode());
   EXPECT_FALSE(f().Timer1.Active());
   EXPECT_FALSE(ui::TBusyCursor::Shown());
+  EXPECT_EQ(f().ExitStatus(), 1);
   // Nothing was stored.
   EXPECT_FALSE(test::Exists(settings_.file()));
 }

@@ -3,6 +3,7 @@
 #include "ui/dir.h"
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/startup.h"
 #include "form_dir_fixture.h"
 #include "held_walk.h"
 #include "platform/directory.h"
@@ -333,6 +335,77 @@ TEST(FormDirDeathTest, StoppedUnattendedRunEndsWithOneAndClosedOrdinaryRunWithZe
   for (const TEnding& ending : endings) {
     SCOPED_TRACE(ending.name);
     EXPECT_EXIT(RunAndStop(ending), ::testing::ExitedWithCode(ending.status), "");
+  }
+}
+
+// How start-up's run with windows ends, in a child process of its own: an
+// unattended run that failed (its error box answered) or never began ends the
+// program with status 1 once its window is closed, with Close (which stores
+// the settings) or from the title bar; a completed one ends it with 0 at
+// once, an ordinary session closed with Close with 0. The child says on
+// standard error what it saw as it closed the window.
+struct TWindowsEnd {
+  const char* name;
+  bool unattended;
+  // The output file in a folder that does not exist: the run fails.
+  bool fails;
+  // How the window is closed; nullptr: not at all.
+  void (*close)(TFormDir& form);
+  int status;
+  // What the child said.
+  const char* said;
+};
+
+void PressClose(TFormDir& form) { test::UserClick(form.BtnClose); }
+void CloseFromTheTitleBar(TFormDir& form) { test::UserClose(form.Window); }
+// Closed as the window opens: the run's timer never fires.
+void CloseBeforeTheRun(TFormDir& form) {
+  form.Timer1.Stop();
+  test::UserClose(form.Window);
+}
+
+[[noreturn]] void RunWindowsToTheEnd(const TWindowsEnd& end) {
+  // Static: removed by the exit that ends the child.
+  static const TIsolatedSettings settings;
+  static const TTempDir tree;
+  static const TTempDir out;
+  test::WriteFile(tree / "file.txt", "");
+  std::vector<std::string> args = {tree.prefix()};
+  if (end.unattended) args.push_back(end.fails ? out / "missing/list.csv" : out / "list.csv");
+  TFormDir form;
+  std::string shown;
+  const auto close = [&] {
+    end.close(form);
+    TSavedSettings stored;
+    stored.OutputFile = "none";
+    ReadSavedSettings(stored);
+    std::cerr << "closed after \"" << shown << "\", stored: " << stored.OutputFile << std::endl;
+  };
+  if (end.fails) {
+    WhenModal([&](TModal& box) {
+      shown = box.Name() + ": " + box.Text();
+      box.Confirm();
+      test::When([] { return true; }, close);
+    });
+  } else if (end.close != nullptr) {
+    test::When([] { return true; }, close);
+  }
+  test::RunUntilTheProgramEnds([&](ui::TApplication& app) { return RunWindows(app, form, args); });
+}
+
+TEST(FormDirDeathTest, UnattendedRunThatDidNotCompleteEndsWithOneHoweverItsWindowCloses) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const TWindowsEnd ends[] = {
+      {"failed, Close", true, true, PressClose, 1, "closed after \"ErrorBox: .*missing.*\", stored: .*missing"},
+      {"failed, title bar", true, true, CloseFromTheTitleBar, 1,
+       "closed after \"ErrorBox: .*missing.*\", stored: none"},
+      {"closed before the run", true, false, CloseBeforeTheRun, 1, "closed after \"\", stored: none"},
+      {"completed", true, false, nullptr, 0, ""},
+      {"ordinary, Close", false, false, PressClose, 0, "closed after \"\", stored: "},
+  };
+  for (const TWindowsEnd& end : ends) {
+    SCOPED_TRACE(end.name);
+    EXPECT_EXIT(RunWindowsToTheEnd(end), ::testing::ExitedWithCode(end.status), end.said);
   }
 }
 

@@ -80,6 +80,7 @@ TEST_F(FormCreateWin32Test, StoredValuesReachTheControlsAndArgumentsReplaceThePa
   }
   EXPECT_EQ(form.EditDir.Text(), "C:\\表\\");
   EXPECT_EQ(form.EditOutput.Text(), "");
+  EXPECT_EQ(form.ExitStatus(), 0);
 
   TFormDir batch;
   EXPECT_EQ(Create(batch, {"D:\\", "D:\\out.csv"}), "");
@@ -87,6 +88,8 @@ TEST_F(FormCreateWin32Test, StoredValuesReachTheControlsAndArgumentsReplaceThePa
   EXPECT_EQ(batch.EditOutput.Text(), "D:\\out.csv");
   EXPECT_TRUE(batch.BatchMode());
   EXPECT_TRUE(batch.Timer1.Active());
+  // Until its run completes.
+  EXPECT_EQ(batch.ExitStatus(), 1);
   batch.Timer1.Stop();
 }
 
@@ -97,6 +100,8 @@ TEST_F(FormCreateWin32Test, ValueOfAnotherKindFailsTheLoadAndLeavesTheArgumentsU
   EXPECT_EQ(form.EditDir.Text(), "C:\\");
   EXPECT_FALSE(form.BatchMode());
   EXPECT_FALSE(form.Timer1.Active());
+  // The unattended run that was asked for never begins.
+  EXPECT_EQ(form.ExitStatus(), 1);
 }
 
 TEST_F(FormCreateWin32Test, CloseThatCannotStoreShowsTheErrorAndKeepsTheWindowOpen) {

@@ -28,8 +28,12 @@ class TSettingsKey {
   // The key that every test's key is made in; it goes with the last of them.
   static constexpr const char* kParent = "Software\\KestrumTest";
 
-  // The key is kParent\<kind>-<process id>-<count>.
-  explicit TSettingsKey(std::string_view kind) : path_(NewPath(kind)) { SetSettingsLocation(path_); }
+  // The key is kParent\<kind>-<process id>-<count>; one that a run killed
+  // before its end left there under the same process id goes first.
+  explicit TSettingsKey(std::string_view kind) : path_(NewPath(kind)) {
+    RegDeleteTreeA(HKEY_CURRENT_USER, path_.c_str());
+    SetSettingsLocation(path_);
+  }
   TSettingsKey(const TSettingsKey&) = delete;
   TSettingsKey& operator=(const TSettingsKey&) = delete;
   // The key goes with all it holds; the parent too once no other run uses it.

@@ -236,28 +236,37 @@ TEST(StartupWin32, BatchRunWritesTheListingEndsWithZeroAndStoresNothing) {
 }
 
 // A failed unattended run shows its error box and the program stays open;
-// once the box is answered, closing the window ends it with status 0.
-TEST(StartupWin32, FailedBatchRunShowsTheBoxAndClosingEndsWithZero) {
-  test::TTempDir tree;
-  const std::string bad = tree / "missing\\list.csv";
-  std::string text;
-  bool closed = false;
-  const DWORD status = RunProgram({tree.prefix(), bad}, [&] {
-    if (HWND box = FindWindowA("#32770", "Kestrum"); box != nullptr && text.empty()) {
-      char buffer[1024] = {};
-      GetDlgItemTextA(box, 0xFFFF, buffer, sizeof(buffer));
-      text = buffer;
-      PostMessageA(box, WM_COMMAND, IDOK, 0);
-    } else if (!text.empty() && !closed && FindWindowA("#32770", "Kestrum") == nullptr) {
-      if (HWND window = FindWindowA("KestrumWindow", "Kestrum")) {
-        PostMessageA(window, WM_CLOSE, 0, 0);
-        closed = true;
+// once the box is answered, a close from outside (the close request itself,
+// the system's Close command: Alt+F4, the task bar) ends it with status 1.
+TEST(StartupWin32, FailedBatchRunShowsTheBoxAndClosingEndsWithOne) {
+  struct TCase {
+    const char* name;
+    UINT message;
+    WPARAM wparam;
+  };
+  for (const TCase& c : {TCase{"WM_CLOSE", WM_CLOSE, 0}, TCase{"SC_CLOSE", WM_SYSCOMMAND, SC_CLOSE}}) {
+    SCOPED_TRACE(c.name);
+    test::TTempDir tree;
+    const std::string bad = tree / "missing\\list.csv";
+    std::string text;
+    bool closed = false;
+    const DWORD status = RunProgram({tree.prefix(), bad}, [&] {
+      if (HWND box = FindWindowA("#32770", "Kestrum"); box != nullptr && text.empty()) {
+        char buffer[1024] = {};
+        GetDlgItemTextA(box, 0xFFFF, buffer, sizeof(buffer));
+        text = buffer;
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+      } else if (!text.empty() && !closed && FindWindowA("#32770", "Kestrum") == nullptr) {
+        if (HWND window = FindWindowA("KestrumWindow", "Kestrum")) {
+          PostMessageA(window, c.message, c.wparam, 0);
+          closed = true;
+        }
       }
-    }
-  });
-  EXPECT_EQ(text, "ファイル " + bad + " を作成できません.");
-  EXPECT_TRUE(closed);
-  EXPECT_EQ(status, 0u);
+    });
+    EXPECT_EQ(text, "ファイル " + bad + " を作成できません.");
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(status, 1u);
+  }
 }
 
 // The show mode in the start-up information decides how the window first

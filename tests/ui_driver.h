@@ -91,9 +91,10 @@ void UserClose(const ui::TWindow& window);
 void UseApplication(ui::TApplication& app);
 
 // Runs the test program's application object (made by its main) until the
-// program ends, then ends the process with the status it ended with; for
-// tests of how the program ends, in a child process of their own.
-[[noreturn]] void RunUntilTheProgramEnds();
+// program ends, through `run` where given (a part of start-up that runs the
+// event loop), then ends the process with the status it ended with (`run`'s
+// where given); for tests of how the program ends, in a child process of their own.
+[[noreturn]] void RunUntilTheProgramEnds(const std::function<int(ui::TApplication&)>& run = {});
 
 // Points the program's settings store at a place of the test's own for the
 // rest of the test program: the folder `config` on POSIX systems, a fresh

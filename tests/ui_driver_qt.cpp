@@ -144,8 +144,8 @@ void UserClose(const ui::TWindow& window) { ui::qt::WidgetOf(window)->windowHand
 
 void UseApplication(ui::TApplication& app) { application = &app; }
 
-void RunUntilTheProgramEnds() {
-  const int status = application->Run();
+void RunUntilTheProgramEnds(const std::function<int(ui::TApplication&)>& run) {
+  const int status = run ? run(*application) : application->Run();
   ending_without_teardown = true;
   std::exit(status);
 }

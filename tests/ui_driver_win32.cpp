@@ -197,10 +197,14 @@ void Poll(std::function<bool()> step, const char* missing) {
 
 namespace {
 
-// Takes and handles messages until none from `first` to `last` for `window` waits any more.
+// Takes and handles messages until none from `first` to `last` for `window`
+// waits any more. A WM_QUIT, which every filter lets through, stops it: it is
+// left for the loop that it ends.
 void HandlePosted(HWND window, UINT first, UINT last) {
   MSG message{};
-  while (PeekMessageA(&message, window, first, last, PM_NOREMOVE)) ui::win32::PumpMessage(false);
+  while (PeekMessageA(&message, window, first, last, PM_NOREMOVE) && message.message != WM_QUIT) {
+    ui::win32::PumpMessage(false);
+  }
 }
 
 // The watches that live, by their timers.
@@ -291,7 +295,9 @@ void UserClose(const ui::TWindow& window) {
 
 void UseApplication(ui::TApplication& app) { application = &app; }
 
-void RunUntilTheProgramEnds() { std::exit(application->Run()); }
+void RunUntilTheProgramEnds(const std::function<int(ui::TApplication&)>& run) {
+  std::exit(run ? run(*application) : application->Run());
+}
 
 // A registry key of the test's own stands for the folder; the keys go when the test program ends.
 void UseSettingsFolder(const TTempDir& /*config*/) {

@@ -1,7 +1,7 @@
 // The main window on a real X display with a window manager, which frames it
 // (CTest runs this program through scripts/with-window-manager): where the
 // frame goes at start and what Close stores, and the window manager's close
-// during a run.
+// during a run and after a failed unattended run.
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
@@ -10,10 +10,14 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/startup.h"
 #include "held_walk.h"
 #include "settings/settings_store.h"
 #include "test_support.h"
@@ -27,17 +31,18 @@ static void PrintTo(const QPoint& point, std::ostream* out) { *out << '(' << poi
 namespace kestrum {
 namespace {
 
-// Shows `form` as start-up does and waits until the window manager has
-// framed it and given it the focus (by then it has also placed it).
+// Whether the window manager has framed `form`'s window and given it the
+// focus (by then it has also placed it).
+bool FramedAndActive(const TFormDir& form) {
+  const QWindow* window = ui::qt::WidgetOf(form.Window)->windowHandle();
+  return window != nullptr && window->isActive() && !window->frameMargins().isNull();
+}
+
+// Shows `form` as start-up does and waits until it is framed and active.
 void StartAndWaitForTheFrame(TFormDir& form) {
   form.FormCreate({});
   form.Window.Show();
-  const bool framed = QTest::qWaitFor(
-      [&] {
-        const QWindow* window = ui::qt::WidgetOf(form.Window)->windowHandle();
-        return window != nullptr && window->isActive() && !window->frameMargins().isNull();
-      },
-      20000);
+  const bool framed = QTest::qWaitFor([&] { return FramedAndActive(form); }, 20000);
   ASSERT_TRUE(framed) << "the window manager framed or activated no window within 20 seconds";
 }
 
@@ -139,6 +144,39 @@ TEST(WindowFrameTest, CloseFromTheFrameDuringARunStopsItAndEndsTheProgram) {
   TSavedSettings stored;
   ReadSavedSettings(stored);
   EXPECT_FALSE(stored.OptionSubfolder);
+}
+
+// A failed unattended run through start-up's run with windows, in a child
+// process of its own: once its error box is answered and the window is
+// framed and active again, the window manager closes it. The child says
+// what it answered.
+[[noreturn]] void FailUnattendedAndCloseFromTheFrame() {
+  // Static: removed by the exit that ends the child.
+  static const test::TIsolatedSettings settings;
+  static const test::TTempDir tree;
+  static const test::TTempDir out;
+  const std::vector<std::string> args = {tree.prefix(), out / "missing/list.csv"};
+  TFormDir form;
+  test::WhenModal([&](test::TModal& box) {
+    const std::string shown = box.Name();
+    box.Confirm();
+    test::When([] { return true; },
+               [&form, shown] {
+                 // Never framed again: a status of its own, which fails the test.
+                 if (!QTest::qWaitFor([&] { return FramedAndActive(form); }, 20000)) std::_Exit(99);
+                 CloseThroughTheWindowManager(ui::qt::WidgetOf(form.Window));
+                 std::cerr << "asked the window manager to close it after " << shown << std::endl;
+               });
+  });
+  test::RunUntilTheProgramEnds([&](ui::TApplication& app) { return RunWindows(app, form, args); });
+}
+
+TEST(WindowFrameDeathTest, FailedUnattendedRunClosedFromTheFrameEndsWithOne) {
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run it through scripts/with-window-manager";
+  // A fresh program in the child: the toolkit's threads do not survive a fork.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(FailUnattendedAndCloseFromTheFrame(), ::testing::ExitedWithCode(1),
+              "asked the window manager to close it after ErrorBox");
 }
 
 }  // namespace

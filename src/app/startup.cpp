@@ -33,9 +33,9 @@ int RunWithoutWindow(const std::vector<std::string>& args) {
   return 0;
 }
 
-// The windows' run; the event loop's status.
-int RunWindows(TApplication& app, const std::vector<std::string>& args) {
-  TFormDir form;
+}  // namespace
+
+int RunWindows(ui::TApplication& app, TFormDir& form, const std::vector<std::string>& args) {
   // A failed creation step is shown; the window opens all the same.
   Guarded([&] { form.FormCreate(args); });
   // Hidden until asked for; owned by the main window so that it has no
@@ -43,10 +43,9 @@ int RunWindows(TApplication& app, const std::vector<std::string>& args) {
   TDlgVersion about(&form.Window);
   form.SetAboutBox(&about);
   form.Window.Show(ui::StartShowMode());
-  return app.Run();
+  const int ended = app.Run();
+  return ended != 0 ? ended : form.ExitStatus();
 }
-
-}  // namespace
 
 // The title comes first, so that every error box has its caption.
 TApplication::TApplication(const char* program) : ui::TApplication(program, "Kestrum") { SetShowError(ShowError); }
@@ -57,14 +56,18 @@ int RunApplication(int argc, char** argv) {
   // The arguments are the program's own, used verbatim: none reaches the toolkit.
   const std::vector<std::string> args = ProgramArguments(argc, argv);
   if (!ui::DisplayAvailable()) {
-    if (args.size() >= 2) return RunWithoutWindow(args);
+    if (AsksForUnattendedRun(args)) return RunWithoutWindow(args);
     std::cerr << "kestrum: no display for the window; without one, give a directory and an output file\n";
     return 1;
   }
   TApplication app(argc > 0 ? argv[0] : nullptr);
-  // A failure anywhere else in start-up is shown, and the program ends.
-  int status = 0;
-  Guarded([&] { status = RunWindows(app, args); });
+  // A failure anywhere else in start-up is shown, and the program ends; an
+  // unattended run has not completed then.
+  int status = AsksForUnattendedRun(args) ? 1 : 0;
+  Guarded([&] {
+    TFormDir form;
+    status = RunWindows(app, form, args);
+  });
   return status;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "listing/options.h"
 #include "settings/settings_store.h"
@@ -12,6 +13,10 @@ namespace kestrum {
 // each ticked kind, a column bit for each ticked column, or every column
 // (ocAll) whenever "All" is ticked.
 TListingOptions ListingOptionsOf(const TSavedSettings& settings);
+
+// Whether the program's arguments (empty ones left out) ask for the
+// unattended run: a directory and an output file, anything after them ignored.
+inline bool AsksForUnattendedRun(const std::vector<std::string>& arguments) { return arguments.size() >= 2; }
 
 // The options of an unattended run into `output` from `directory`, both used
 // verbatim (no separator is added to the directory), with the stored choices.

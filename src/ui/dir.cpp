@@ -148,6 +148,8 @@ TFormDir::TFormDir()
 }
 
 void TFormDir::FormCreate(const std::vector<std::string>& arguments) {
+  // Until it completes, whatever fails on the way (the load too).
+  batch_incomplete_ = AsksForUnattendedRun(arguments);
   LoadSettings();
   if (arguments.size() >= 1) EditDir.SetText(arguments[0]);
   if (arguments.size() >= 2) {
@@ -233,7 +235,10 @@ void TFormDir::BtnOutputClick() {
   }
   if (failure) std::rethrow_exception(failure);
   // The unattended run ends here; a failed run never gets this far.
-  if (FBatchMode) ui::EndProgram(0);
+  if (FBatchMode) {
+    batch_incomplete_ = false;
+    ui::EndProgram(0);
+  }
 }
 
 void TFormDir::ChbAllClick() {

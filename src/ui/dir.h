@@ -27,7 +27,8 @@ class TFormDir {
   // built: the stored settings, then the program's arguments (empty ones
   // left out). The first fills EditDir; a second fills EditOutput, sets
   // batch mode and arms Timer1. A failure to load ends the step there: no
-  // argument is applied and no batch starts.
+  // argument is applied and no batch starts. Two arguments make ExitStatus
+  // 1 from the start, also when loading fails.
   void FormCreate(const std::vector<std::string>& arguments);
 
   // Gives each stored value, as it is read, to its control or to the window's
@@ -41,6 +42,10 @@ class TFormDir {
 
   // Whether this is the unattended run: set by FormCreate, never cleared.
   bool BatchMode() const { return FBatchMode; }
+  // The program's exit status once the window has closed, however it was
+  // closed: 1 while an unattended run that the arguments asked for has not
+  // completed (it failed, was stopped, or never began), else 0.
+  int ExitStatus() const { return batch_incomplete_ ? 1 : 0; }
 
   // The box that About1 shows modally; not owned.
   void SetAboutBox(TDlgVersion* box) { about_box_ = box; }
@@ -86,7 +91,8 @@ class TFormDir {
   // is shown. A close request from outside stops it too, then closes the
   // window (storing nothing). A failure is shown once the run has ended. In
   // batch mode the program then ends (the event loop ends and nothing is
-  // stored): with status 0 once the run has completed, 1 once it was stopped.
+  // stored): with status 0 once the run has completed, 1 once it was stopped;
+  // after a failure the window stays open, and ExitStatus stays 1.
   void BtnOutputClick();
   // Ticks the five column boxes whenever ChbAll becomes ticked.
   void ChbAllClick();
@@ -107,6 +113,8 @@ class TFormDir {
   void ApplySetting(const TSavedSettings& values, const TSettingRow& row);
 
   bool FBatchMode = false;
+  // Whether the arguments asked for an unattended run that has not completed yet.
+  bool batch_incomplete_ = false;
   // Whether BtnOutputClick's run goes on.
   bool running_ = false;
   TDlgVersion* about_box_ = nullptr;
