@@ -54,6 +54,8 @@ void RemoveBelow(int fd) {
       if (child < 0) continue;
       for (const std::string& inner : NamesIn(child)) {
         if (unlinkat(child, inner.c_str(), 0) == 0) continue;
+        // A directory moves to another parent only where it may be written.
+        fchmodat(child, inner.c_str(), 0700, 0);
         const std::string up = ".removed-" + std::to_string(moved++);
         // Another round takes what moved up; nothing that stays is tried again.
         if (renameat(child, inner.c_str(), fd, up.c_str()) == 0) again = true;
