@@ -694,6 +694,18 @@ void Usage(const char* program) {
 int main(int argc, char** argv) {
   fuse_args args{argc, argv, 0};
   auto state = std::make_unique<TState>();
+  fuse_cmdline_opts opts{};
+  // What parsing allocates goes on every way out, a refused option's too.
+  struct TRelease {
+    fuse_args& args;
+    char*& source;
+    char*& mountpoint;
+    ~TRelease() {
+      std::free(source);
+      std::free(mountpoint);
+      fuse_opt_free_args(&args);
+    }
+  } release{args, state->config.source, opts.mountpoint};
   const fuse_opt options[] = {
       {"delay_us=%u", offsetof(TConfig, delay_us), 0},
       {"entry_timeout=%lf", offsetof(TConfig, entry_timeout), 0},
@@ -712,7 +724,6 @@ int main(int argc, char** argv) {
   }
   // The defaults, before the caller's own options so that theirs win.
   fuse_opt_insert_arg(&args, 1, "-omax_threads=16,default_permissions,allow_other,ro,fsname=latency_fs");
-  fuse_cmdline_opts opts{};
   if (fuse_parse_cmdline(&args, &opts) != 0) return 1;
   if (state->config.source == nullptr || opts.mountpoint == nullptr) {
     Usage(argv[0]);
@@ -757,8 +768,5 @@ int main(int argc, char** argv) {
   }
   fuse_session_destroy(session);
   close(state->source_fd);
-  std::free(state->config.source);
-  std::free(opts.mountpoint);
-  fuse_opt_free_args(&args);
   return status != 0 ? 1 : 0;
 }
