@@ -152,7 +152,7 @@ void TFormDir::FormCreate(const std::vector<std::string>& arguments) {
   batch_incomplete_ = AsksForUnattendedRun(arguments);
   LoadSettings();
   if (arguments.size() >= 1) EditDir.SetText(arguments[0]);
-  if (arguments.size() >= 2) {
+  if (AsksForUnattendedRun(arguments)) {
     EditOutput.SetText(arguments[1]);
     FBatchMode = true;
   }
