@@ -13,6 +13,7 @@
 #include "registry_key_win32.h"
 #include "settings/settings_backend.h"
 #include "test_support.h"
+#include "ui/toolkit/native_win32.h"
 #include "ui_driver.h"
 
 namespace kestrum {
@@ -118,6 +119,51 @@ TEST_F(FormCreateWin32Test, CloseThatCannotStoreShowsTheErrorAndKeepsTheWindowOp
   form.BtnClose.Click();
   EXPECT_EQ(text, "キー Display の作成に失敗しました.");
   EXPECT_TRUE(form.Window.Visible());
+}
+
+// A stored place where the frame would not lie wholly within the work area
+// is brought back the least distance when the window is shown; one wholly
+// within it is kept exactly. Close stores where the frame is.
+TEST_F(FormCreateWin32Test, StoredPlaceOffTheScreenIsBroughtBack) {
+  struct TCase {
+    const char* left;
+    const char* top;
+    // Where the frame's edges go: a number is that edge's place, kRight and
+    // kBottom the work area's edge.
+    LONG x, y;
+  };
+  constexpr LONG kRight = -1000000, kBottom = -2000000;
+  const TCase cases[] = {
+      {"600", "300", 600, 300},          // wholly on the screen: exactly there
+      {"3000", "2000", kRight, kBottom},  // a monitor since unplugged
+      {"-5", "-20", 0, 0},                // the title bar above the screen
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.left) + ", " + c.top);
+    StoreText("Display", "Left", c.left);
+    StoreText("Display", "Top", c.top);
+    TFormDir form;
+    EXPECT_EQ(Create(form), "");
+    form.Window.Show();
+    HWND window = form.Window.Native().Handle;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    ASSERT_TRUE(GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor));
+    const RECT& work = monitor.rcWork;
+    ASSERT_EQ(work.left, 0) << "a work area at the screen's corner";
+    ASSERT_EQ(work.top, 0) << "a work area at the screen's corner";
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const LONG width = frame.right - frame.left;
+    const LONG height = frame.bottom - frame.top;
+    EXPECT_EQ(frame.left, c.x == kRight ? work.right - width : c.x);
+    EXPECT_EQ(frame.top, c.y == kBottom ? work.bottom - height : c.y);
+    EXPECT_TRUE(frame.left >= work.left && frame.top >= work.top && frame.right <= work.right &&
+                frame.bottom <= work.bottom);
+    form.BtnClose.Click();
+    EXPECT_EQ(Stored("Display", "Left"), "1:" + std::to_string(frame.left));
+    EXPECT_EQ(Stored("Display", "Top"), "1:" + std::to_string(frame.top));
+  }
 }
 
 }  // namespace

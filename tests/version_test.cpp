@@ -3,6 +3,7 @@
 #include "ui/version.h"
 
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ TEST(DlgVersion, FirstAtItsPlaceThenWhereItWasLeft) {
   ui::TWindow owner(ui::TWindowKind::Main, "Owner", "Owner", {320, 240}, {20, 30});
   owner.Show();
   TDlgVersion dlg(&owner);
-  ui::TPoint first, second;
+  std::optional<ui::TPoint> first, second;
   bool focused_again = false;
   ShowAnswering(dlg, [&] {
     first = dlg.Window.Position();

@@ -4,6 +4,7 @@
 // during a run and after a failed unattended run.
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
@@ -70,6 +71,53 @@ TEST(WindowFrameTest, FrameStaysWhereCloseLeftIt) {
     QTest::mouseClick(ui::qt::WidgetOf(form.BtnClose), Qt::LeftButton);
     ASSERT_FALSE(form.Window.Visible());
     EXPECT_EQ(StoredPosition(), QPoint(192, 107));
+  }
+}
+
+// A stored place where the frame would not lie wholly on the screen is
+// brought back the least distance; a place wholly on it is kept exactly.
+// Close stores where the frame is.
+TEST(WindowFrameTest, StoredPlaceOffTheScreenIsBroughtBack) {
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run it through scripts/with-window-manager";
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_EQ(area, QRect(0, 0, 1024, 768)) << "the display of scripts/with-window-manager, without panels";
+  struct TCase {
+    QPoint stored;
+    // Where the frame's edges go: a number is that edge's place, kRight and
+    // kBottom the screen's edge.
+    int left, top;
+  };
+  constexpr int kRight = -1000000, kBottom = -2000000;
+  const TCase cases[] = {
+      {{600, 300}, 600, 300},             // wholly on the screen: exactly there
+      {{3000, 2000}, kRight, kBottom},    // a monitor since unplugged
+      {{1000, 100}, kRight, 100},         // beyond the right edge
+      {{100, 700}, 100, kBottom},         // beyond the bottom edge
+      {{-3, -30}, 0, 0},                  // the title bar above the screen
+      {{-500, 300}, 0, 300},              // beyond the left edge
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.stored));
+    const test::TIsolatedSettings settings;
+    test::StoreSettings(settings.config(), "[Display]\nLeft=" + std::to_string(c.stored.x()) +
+                                               "\nTop=" + std::to_string(c.stored.y()) + "\n");
+    TFormDir form;
+    ASSERT_NO_FATAL_FAILURE(StartAndWaitForTheFrame(form));
+    const QWidget* window = ui::qt::WidgetOf(form.Window);
+    const auto placed = [&] {
+      const QRect frame = window->frameGeometry();
+      const int left = c.left == kRight ? area.x() + area.width() - frame.width() : c.left;
+      const int top = c.top == kBottom ? area.y() + area.height() - frame.height() : c.top;
+      return frame.topLeft() == QPoint(left, top);
+    };
+    // The frame is known once framed: the window manager moves it then.
+    EXPECT_TRUE(QTest::qWaitFor(placed, 20000)) << "the frame is at " << ::testing::PrintToString(window->frameGeometry().topLeft())
+                                               << ", " << window->frameGeometry().width() << " x "
+                                               << window->frameGeometry().height();
+    EXPECT_TRUE(area.contains(window->frameGeometry()));
+    QTest::mouseClick(ui::qt::WidgetOf(form.BtnClose), Qt::LeftButton);
+    ASSERT_FALSE(form.Window.Visible());
+    EXPECT_EQ(StoredPosition(), window->frameGeometry().topLeft());
   }
 }
 

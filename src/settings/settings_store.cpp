@@ -129,9 +129,11 @@ void ReadSavedSettings(TSavedSettings& values, const std::function<void(const TS
   }
 }
 
-void WriteSavedSettings(const TSavedSettings& values) {
+void WriteSavedSettings(const TSavedSettings& values, bool with_position) {
   TSettingsBackend store;
   for (const TSettingRow& row : kSettingRows) {
+    // The position's rows are its two numbers.
+    if (!with_position && std::holds_alternative<std::int32_t TSavedSettings::*>(row.Field)) continue;
     switch (store.Write(row.Section, row.Name, StoredText(values, row))) {
       case TWriteResult::Written:
         break;

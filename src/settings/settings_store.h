@@ -76,12 +76,14 @@ std::optional<std::int32_t> IntegerOfText(std::string_view text);
 void ReadSavedSettings(TSavedSettings& values, const std::function<void(const TSettingRow&)>& loaded = {});
 
 // Writes all fifteen values in table order as text (numbers in signed
-// decimal, flags "1" or "0", paths unchanged), then has the medium keep them
+// decimal, flags "1" or "0", paths unchanged), or all but the position's two
+// (Top and Left, left as they are stored) without `with_position`, then has
+// the medium keep them
 // (on Linux the file is replaced as a whole or not at all). Throws
 // ESettingsError "キー <section> の作成に失敗しました" for a section that cannot
 // be created ("キー Display ..." when nothing can be kept) and
 // "'<name>' の設定に失敗しました" for a value that cannot be set; the values
 // before it stay written.
-void WriteSavedSettings(const TSavedSettings& values);
+void WriteSavedSettings(const TSavedSettings& values, bool with_position = true);
 
 }  // namespace kestrum

@@ -3,6 +3,7 @@
 #include <array>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -161,9 +162,10 @@ void TFormDir::FormCreate(const std::vector<std::string>& arguments) {
 
 TSavedSettings TFormDir::Settings() const {
   TSavedSettings values;
-  const ui::TPoint position = Window.Position();
-  values.DisplayTop = position.Y;
-  values.DisplayLeft = position.X;
+  if (const std::optional<ui::TPoint> position = Window.Position()) {
+    values.DisplayTop = position->Y;
+    values.DisplayLeft = position->X;
+  }
   for (const auto& [field, box] : kFlagBoxes) values.*field = (this->*box).Checked();
   values.InputFile = EditDir.Text();
   values.OutputFile = EditOutput.Text();
@@ -194,7 +196,7 @@ void TFormDir::LoadSettings() {
   ReadSavedSettings(values, [&](const TSettingRow& row) { ApplySetting(values, row); });
 }
 
-void TFormDir::SaveSettings() const { WriteSavedSettings(Settings()); }
+void TFormDir::SaveSettings() const { WriteSavedSettings(Settings(), Window.Position().has_value()); }
 
 TListingOptions TFormDir::ListingOptions() const { return ListingOptionsOf(Settings()); }
 

@@ -35,9 +35,12 @@ class TFormDir {
   // position; a missing value leaves the control as it is and puts the
   // window at 192, 107. Throws the store's failure, after the values before it.
   void LoadSettings();
-  // Stores the window's position, every box (the hidden one too) and both paths.
+  // Stores every box (the hidden one too), both paths and the window's
+  // position; where the platform does not tell the position (Wayland), the
+  // stored one is left as it was.
   void SaveSettings() const;
-  // What the controls and the window's position hold right now, the paths as their bytes.
+  // What the controls and the window's position hold right now, the paths as
+  // their bytes; the default position where the platform does not tell it.
   TSavedSettings Settings() const;
 
   // Whether this is the unattended run: set by FormCreate, never cleared.

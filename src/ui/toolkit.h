@@ -11,7 +11,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrum::ui {
 
@@ -27,7 +29,8 @@ struct TSize {
   bool operator==(const TSize&) const = default;
 };
 
-// Left and top relative to the parent's client area.
+// Left and top relative to the parent's client area (a control's bounds) or
+// in screen coordinates (the screens' areas).
 struct TRect {
   int Left = 0;
   int Top = 0;
@@ -186,12 +189,19 @@ class TWindow : public TContainer {
   void SetCaption(const std::string& caption);
   // The client area's size, below the menu bar.
   TSize ClientSize() const;
-  // Where the frame's outer corner is on the screens, or will be once shown.
-  TPoint Position() const;
-  // Moves the frame's outer corner there, without any check against the screens.
+  // Where the frame's outer corner is on the screens, or will be once shown;
+  // nothing where the platform neither tells nor takes a window's place
+  // (Wayland), which leaves the place to the compositor.
+  std::optional<TPoint> Position() const;
+  // Moves the frame's outer corner there, without any check against the
+  // screens (Show makes one).
   void SetPosition(TPoint position);
   // White instead of the system's colour for button faces.
   void SetWhiteBackground();
+  // Shows the window. Where its place is known and its frame there would not
+  // lie wholly within ScreenAreas(), the frame first moves the least distance
+  // onto the nearest area (PlaceOnScreens, ui/place.h), also where the frame's
+  // size becomes known only once the window manager has framed it.
   void Show(TShowMode mode = TShowMode::Normal);
   bool Visible() const;
   // Hides the window; the main window's close ends the event loop.
@@ -371,5 +381,9 @@ void EndProgram(int status);
 bool DisplayAvailable();
 // How the system asks the program's first window to be shown.
 TShowMode StartShowMode();
+// The screens' areas that windows may take (without task bars and docked
+// panels), in the coordinates of window positions; empty where the platform
+// does not tell.
+std::vector<TRect> ScreenAreas();
 
 }  // namespace kestrum::ui

@@ -4,13 +4,52 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QPalette>
+#include <QPointer>
+#include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 
+#include "ui/place.h"
 #include "ui/toolkit/font_qt.h"
 #include "ui/toolkit/native_qt.h"
 
 namespace kestrum::ui {
 namespace {
+
+// Whether the platform tells and takes a top-level window's place: Wayland
+// does neither (the toolkit's position there is a guess of its own).
+bool PlacesKnown() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
+// Moves `frame` onto the screens where its frame, as far as it is known,
+// would not lie wholly on them. Before the window manager has framed it,
+// its frame is its inside.
+void BringOntoScreens(QWidget* frame) {
+  const QWindow* window = frame->windowHandle();
+  const QMargins margins = window != nullptr ? window->frameMargins() : QMargins();
+  const QSize size = frame->size().grownBy(margins);
+  const QPoint corner = frame->pos();
+  const TPoint place = PlaceOnScreens({corner.x(), corner.y(), size.width(), size.height()}, ScreenAreas());
+  if (place != TPoint{corner.x(), corner.y()}) frame->move(place.X, place.Y);
+}
+
+// Brings a window shown before its frame was known onto the screens once
+// more when it is first exposed: by then the window manager has framed it.
+class TPlaceWhenFramed : public QObject {
+ public:
+  explicit TPlaceWhenFramed(QWidget* frame) : QObject(frame), frame_(frame) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+      watched->removeEventFilter(this);
+      deleteLater();
+      BringOntoScreens(frame_);
+    }
+    return false;
+  }
+
+ private:
+  QWidget* frame_;
+};
 
 // Gives the focus to the first widget of `window`'s focus chain that takes it.
 void FocusFirst(QWidget* window) {
@@ -56,6 +95,7 @@ class TDialogWindow : public QDialog {
 struct TWindow::TImpl {
   TNative frame;   // the top-level widget, owned here
   TNative client;  // where the controls go
+  QPointer<QObject> place_when_framed;  // while one waits for the first exposure
 };
 
 TWindow::TWindow(TWindowKind kind, const char* name, const std::string& caption, TSize client, TPoint position,
@@ -96,9 +136,10 @@ TSize TWindow::ClientSize() const {
   return {size.width(), size.height()};
 }
 
-TPoint TWindow::Position() const {
+std::optional<TPoint> TWindow::Position() const {
+  if (!PlacesKnown()) return std::nullopt;
   const QPoint pos = impl_->frame.Widget->pos();
-  return {pos.x(), pos.y()};
+  return TPoint{pos.x(), pos.y()};
 }
 
 void TWindow::SetPosition(TPoint position) { impl_->frame.Widget->move(position.X, position.Y); }
@@ -119,6 +160,16 @@ void TWindow::Show(TShowMode mode) {
   // bar at every start.
   frame->ensurePolished();
   if (frame->layout() != nullptr) frame->layout()->activate();
+  if (PlacesKnown()) {
+    BringOntoScreens(frame);
+    const bool unframed = frame->windowHandle() == nullptr || frame->windowHandle()->frameMargins().isNull();
+    if (unframed && impl_->place_when_framed.isNull()) {
+      // Makes the platform's window, whose exposure is watched.
+      static_cast<void>(frame->winId());
+      impl_->place_when_framed = new TPlaceWhenFramed(frame);
+      frame->windowHandle()->installEventFilter(impl_->place_when_framed);
+    }
+  }
   switch (mode) {
     case TShowMode::Minimized:
       frame->showMinimized();
@@ -160,6 +211,15 @@ void TWindow::FocusNext() {
   if (focus == nullptr) return;
   QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
   QCoreApplication::sendEvent(focus, &tab);
+}
+
+std::vector<TRect> ScreenAreas() {
+  std::vector<TRect> areas;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect area = screen->availableGeometry();
+    areas.push_back({area.x(), area.y(), area.width(), area.height()});
+  }
+  return areas;
 }
 
 TNative& TWindow::Client() const { return impl_->client; }

@@ -1,6 +1,7 @@
 #include <stdexcept>
 
 #include "ui/guard.h"
+#include "ui/place.h"
 #include "ui/toolkit/native_win32.h"
 
 namespace kestrum::ui {
@@ -214,7 +215,7 @@ TSize TWindow::ClientSize() const {
   return {r.right, r.bottom};
 }
 
-TPoint TWindow::Position() const {
+std::optional<TPoint> TWindow::Position() const {
   RECT r{};
   if (IsIconic(impl_->frame.Handle) || IsZoomed(impl_->frame.Handle)) {
     WINDOWPLACEMENT placement{};
@@ -224,7 +225,7 @@ TPoint TWindow::Position() const {
   } else {
     GetWindowRect(impl_->frame.Handle, &r);
   }
-  return {r.left, r.top};
+  return TPoint{r.left, r.top};
 }
 
 void TWindow::SetPosition(TPoint position) {
@@ -239,6 +240,14 @@ void TWindow::SetWhiteBackground() {
 
 void TWindow::Show(TShowMode mode) {
   HWND window = impl_->frame.Handle;
+  // A hidden window has its frame already; a minimized or maximized one keeps
+  // its normal place as it is.
+  if (IsIconic(window) == FALSE && IsZoomed(window) == FALSE) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    const TPoint place = PlaceOnScreens({r.left, r.top, r.right - r.left, r.bottom - r.top}, ScreenAreas());
+    if (place != TPoint{r.left, r.top}) SetPosition(place);
+  }
   switch (mode) {
     case TShowMode::Minimized:
       ShowWindow(window, SW_SHOWMINNOACTIVE);
@@ -258,6 +267,28 @@ void TWindow::Show(TShowMode mode) {
 }
 
 bool TWindow::Visible() const { return IsWindowVisible(impl_->frame.Handle) != FALSE; }
+
+namespace {
+
+// Adds a monitor's work area (without the task bar) to the vector at `areas`.
+BOOL CALLBACK AddWorkArea(HMONITOR monitor, HDC /*dc*/, LPRECT /*bounds*/, LPARAM areas) {
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (GetMonitorInfoA(monitor, &info) != FALSE) {
+    const RECT& work = info.rcWork;
+    reinterpret_cast<std::vector<TRect>*>(areas)->push_back(
+        {work.left, work.top, work.right - work.left, work.bottom - work.top});
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+std::vector<TRect> ScreenAreas() {
+  std::vector<TRect> areas;
+  EnumDisplayMonitors(nullptr, nullptr, AddWorkArea, reinterpret_cast<LPARAM>(&areas));
+  return areas;
+}
 
 void TWindow::Close() {
   if (impl_->kind == TWindowKind::Dialog) {
