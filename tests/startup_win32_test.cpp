@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -91,7 +92,9 @@ std::map<std::string, std::pair<DWORD, std::string>> StoredValues() {
   return values;
 }
 
-// The icon in its two sizes, 16 colours each, and the version 1.02, as the
+// The icon in its four sizes, largest first (256 as PNG, which the system
+// takes at that size; 48 in 32 bits; 32 and 16 in 16 colours), each image one
+// the system makes an icon of at its size; and the version 1.02, as the
 // program file carries them.
 TEST(StartupWin32, ProgramCarriesItsIconAndVersion) {
   const std::string program = ProgramPath();
@@ -106,15 +109,37 @@ TEST(StartupWin32, ProgramCarriesItsIconAndVersion) {
   std::vector<std::string> images;
   for (WORD i = 0; i < count; ++i) {
     const BYTE* entry = directory + 6 + 14 * i;  // width, height, colours, reserved, planes, bits, size, id
+    const int size = entry[0] == 0 ? 256 : entry[0];
     const WORD id = *reinterpret_cast<const WORD*>(entry + 12);
     HRSRC image = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(3));  // RT_ICON
     ASSERT_NE(image, nullptr);
-    const auto* header = static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(module, image)));
-    ASSERT_NE(header, nullptr);
-    images.push_back(std::to_string(entry[0]) + "x" + std::to_string(entry[1]) + " " + std::to_string(entry[2]) +
-                     " colours, " + std::to_string(header->biBitCount) + " bits");
+    const DWORD bytes = SizeofResource(module, image);
+    auto* data = static_cast<BYTE*>(LockResource(LoadResource(module, image)));
+    ASSERT_NE(data, nullptr);
+    std::string format;
+    if (bytes >= 24 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) {
+      // The width and height of the PNG's header, big-endian.
+      const auto number = [](const BYTE* p) { return std::to_string(p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]); };
+      format = "PNG " + number(data + 16) + "x" + number(data + 20);
+    } else {
+      format = std::to_string(reinterpret_cast<const BITMAPINFOHEADER*>(data)->biBitCount) + " bits";
+    }
+    images.push_back(std::to_string(size) + "x" + std::to_string(entry[1] == 0 ? 256 : entry[1]) + " " +
+                     std::to_string(entry[2]) + " colours, " + format);
+    HICON icon = CreateIconFromResourceEx(data, bytes, TRUE, 0x00030000, size, size, LR_DEFAULTCOLOR);
+    ASSERT_NE(icon, nullptr) << images.back();
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info)) << images.back();
+    BITMAP colour{};
+    EXPECT_NE(GetObjectA(info.hbmColor, sizeof(colour), &colour), 0) << images.back();
+    EXPECT_EQ(colour.bmWidth, size) << images.back();
+    EXPECT_EQ(colour.bmHeight, size) << images.back();
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    DestroyIcon(icon);
   }
-  EXPECT_EQ(images, (std::vector<std::string>{"32x32 16 colours, 4 bits", "16x16 16 colours, 4 bits"}));
+  EXPECT_EQ(images, (std::vector<std::string>{"256x256 0 colours, PNG 256x256", "48x48 0 colours, 32 bits",
+                                              "32x32 16 colours, 4 bits", "16x16 16 colours, 4 bits"}));
   FreeLibrary(module);
 
   DWORD ignored = 0;

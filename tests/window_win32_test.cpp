@@ -3,7 +3,9 @@
 // guard inside the window procedure and the timer callback.
 #include <windows.h>
 
+#include <cstddef>
 #include <stdexcept>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,48 @@ namespace {
 
 DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)); }
 DWORD ExStyle(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)); }
+
+// An icon's colour and mask pixels, row by row in 32 bits; empty for no icon.
+std::vector<DWORD> IconPixels(HICON icon) {
+  ICONINFO info{};
+  if (icon == nullptr || !GetIconInfo(icon, &info)) return {};
+  std::vector<DWORD> pixels;
+  HDC screen = GetDC(nullptr);
+  for (HBITMAP bitmap : {info.hbmColor, info.hbmMask}) {
+    BITMAP size{};
+    GetObjectA(bitmap, sizeof(size), &size);
+    BITMAPINFO format{};
+    format.bmiHeader = {sizeof(BITMAPINFOHEADER), size.bmWidth, -size.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<DWORD> part(static_cast<std::size_t>(size.bmWidth) * static_cast<std::size_t>(size.bmHeight));
+    GetDIBits(screen, bitmap, 0, static_cast<UINT>(size.bmHeight), part.data(), &format, DIB_RGB_COLORS);
+    pixels.insert(pixels.end(), part.begin(), part.end());
+    DeleteObject(bitmap);
+  }
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+// The pixels of the program's 16-colour icon image of `size` (the test
+// program carries the program's resources), as the system makes an icon of it.
+std::vector<DWORD> SixteenColourIconPixels(int size) {
+  HMODULE program = GetModuleHandleA(nullptr);
+  HRSRC group = FindResourceA(program, "MAINICON", MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
+  const auto* directory = static_cast<const BYTE*>(LockResource(LoadResource(program, group)));
+  if (directory == nullptr) return {};
+  for (WORD i = 0; i < *reinterpret_cast<const WORD*>(directory + 4); ++i) {
+    const BYTE* entry = directory + 6 + 14 * i;  // width, height, colours, reserved, planes, bits, size, id
+    if (entry[0] != size || entry[2] != 16) continue;
+    HRSRC image = FindResourceA(program, MAKEINTRESOURCEA(*reinterpret_cast<const WORD*>(entry + 12)),
+                                MAKEINTRESOURCEA(3));  // RT_ICON
+    auto* data = static_cast<BYTE*>(LockResource(LoadResource(program, image)));
+    HICON icon =
+        CreateIconFromResourceEx(data, SizeofResource(program, image), TRUE, 0x00030000, size, size, LR_DEFAULTCOLOR);
+    std::vector<DWORD> pixels = IconPixels(icon);
+    DestroyIcon(icon);
+    return pixels;
+  }
+  return {};
+}
 
 class WindowWin32Test : public ::testing::Test {
  protected:
@@ -45,9 +89,14 @@ TEST_F(WindowWin32Test, MainFrameShowsTheCaptionOnlyAndKeepsItsClientBelowTheMen
   GetWindowRect(window, &outer);
   EXPECT_EQ(outer.right - outer.left, frame.right - frame.left);
   EXPECT_GE(outer.bottom - outer.top, frame.bottom - frame.top);
-  // The program's icon, for the task-bar button, in both sizes.
-  EXPECT_NE(GetClassLongPtrA(window, GCLP_HICON), 0u);
-  EXPECT_NE(GetClassLongPtrA(window, GCLP_HICONSM), 0u);
+  // The program's icon, for the task-bar button, in both sizes: its 16-colour
+  // images, not a larger one reduced.
+  const std::vector<DWORD> large_icon = IconPixels(reinterpret_cast<HICON>(GetClassLongPtrA(window, GCLP_HICON)));
+  const std::vector<DWORD> small_icon = IconPixels(reinterpret_cast<HICON>(GetClassLongPtrA(window, GCLP_HICONSM)));
+  EXPECT_EQ(large_icon.size(), 2u * 32 * 32);
+  EXPECT_EQ(large_icon, SixteenColourIconPixels(32));
+  EXPECT_EQ(small_icon.size(), 2u * 16 * 16);
+  EXPECT_EQ(small_icon, SixteenColourIconPixels(16));
 }
 
 TEST_F(WindowWin32Test, DialogsHaveADialogFrameAndNoTaskBarButton) {

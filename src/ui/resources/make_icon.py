@@ -1,14 +1,19 @@
 #!/usr/bin/python3
 """Makes the Windows program's icon, kestrum.ico, from the icon pictures
-beside this file (kestrum-16.png and kestrum-32.png, drawn by make_images.py):
-one 16-colour image per size, in the standard 16-colour palette, each pixel
-the nearest palette colour; pixels less than half opaque are transparent.
+beside this file (kestrum-N.png, drawn by make_images.py), largest first:
+  256 x 256  the PNG file itself, as the system takes a 256-pixel image
+             (Explorer's extra-large view)
+  48 x 48    32 bits, alpha in its fourth byte, with the AND mask of the
+             fully transparent pixels (Explorer's large view)
+  32 x 32,   16 colours, in the standard 16-colour palette, each pixel the
+  16 x 16    nearest palette colour, pixels less than half opaque
+             transparent (the windows' own icons: the frame, the task bar)
 
 Needs only Python's standard library. Run from anywhere:
 
     /usr/bin/python3 src/ui/resources/make_icon.py
 
-The output depends only on the two pictures; it is kept in the tree, so the
+The output depends only on the pictures; it is kept in the tree, so the
 build needs no image tools.
 """
 
@@ -90,17 +95,42 @@ def icon_image(width, height, rows):
     return header + palette + xor + mask
 
 
+def icon_image_32(width, height, rows):
+    """A 32-bit BGRA bitmap with its AND mask, bottom row first, as an icon directory holds it."""
+    and_stride = ((width + 31) // 32) * 4
+    header = struct.pack("<IiiHHIIiiII", 40, width, height * 2, 1, 32, 0,
+                         width * height * 4 + and_stride * height, 0, 0, 0, 0)
+    xor, mask = b"", b""
+    for row in reversed(rows):
+        bits = bytearray(and_stride)
+        for x, (r, g, b, a) in enumerate(row):
+            xor += struct.pack("<BBBB", b, g, r, a)
+            if a == 0:
+                bits[x // 8] |= 0x80 >> (x % 8)
+        mask += bytes(bits)
+    return header + xor + mask
+
+
 def main():
+    # (size, its image, colours and bits per pixel in the directory)
     images = []
-    for size in (32, 16):
-        width, height, rows = read_png(os.path.join(HERE, f"kestrum-{size}.png"))
-        images.append((width, height, icon_image(width, height, rows)))
+    for size in (256, 48, 32, 16):
+        path = os.path.join(HERE, f"kestrum-{size}.png")
+        width, height, rows = read_png(path)
+        assert (width, height) == (size, size), f"{path}: not {size} x {size}"
+        if size == 256:
+            images.append((size, open(path, "rb").read(), 0, 32))
+        elif size == 48:
+            images.append((size, icon_image_32(width, height, rows), 0, 32))
+        else:
+            images.append((size, icon_image(width, height, rows), 16, 4))
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
-    for width, height, data in images:
-        out += struct.pack("<BBBBHHII", width, height, 16, 0, 1, 4, len(data), offset)
+    for size, data, colours, bits in images:
+        # A width or height of 256 is written as 0.
+        out += struct.pack("<BBBBHHII", size % 256, size % 256, colours, 0, 1, bits, len(data), offset)
         offset += len(data)
-    out += b"".join(data for _, _, data in images)
+    out += b"".join(data for _, data, _, _ in images)
     with open(os.path.join(HERE, "kestrum.ico"), "wb") as f:
         f.write(out)
 

@@ -9,8 +9,13 @@ Needs Debian's python3-pil (Pillow) and fonts-dejavu-core. Run from anywhere:
 It writes, beside itself:
   halvorwick-logo.jpg  200 x 118, baseline JFIF, YCbCr 4:4:4 (no chroma
                        subsampling), quality chosen so the file is near 10 KB
-  kestrum-16.png       the program's icon, 16 x 16, with transparency
-  kestrum-32.png       the program's icon, 32 x 32, with transparency
+  kestrum-N.png        the program's icon, N x N with transparency, for N of
+                       16, 32 (the windows' own icons, and the Windows
+                       program's with make_icon.py), 48, 64, 128 and 256
+                       (the desktop's menus and docks, and the Windows
+                       program's larger views); each drawn from the same
+                       geometry at four times its size or more and reduced,
+                       never enlarged from a smaller one
 
 The drawing is deterministic (fixed seed), so the output changes only with
 Pillow's encoder.
@@ -31,7 +36,7 @@ LOGO_SIZE = (200, 118)
 # The About box shows the logo as it is; a file near this size keeps detail
 # in the gradients without weighing on the executable.
 LOGO_TARGET_BYTES = 10 * 1024
-ICON_SIZES = (16, 32)
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
 
 NAVY = (22, 46, 92)
 TEAL = (18, 132, 150)
@@ -173,23 +178,40 @@ def save_logo(img):
 
 
 def icon(size):
-    """The program's icon: a folder with listing lines, drawn large and reduced."""
-    s = 256
+    """The program's icon: a folder with listing lines, drawn large and reduced.
+
+    The geometry is laid out on a 256-pixel grid. Sizes up to 64 are drawn on
+    that grid itself; larger ones on the grid scaled by a whole factor, so
+    each is drawn at four times its size at least and its edges come out
+    smooth. At factor 1 the drawing is the one the 16 and 32 pictures have
+    always had, so they stay as they are."""
+    k = max(1, math.ceil(size * 4 / 256))
+    s = 256 * k
     img = Image.new("RGBA", (s, s), (0, 0, 0, 0))
     draw = ImageDraw.Draw(img)
+
+    def box(x0, y0, x1, y1):
+        # The grid's inclusive pixel box as the same area on the scaled grid.
+        return (x0 * k, y0 * k, (x1 + 1) * k - 1, (y1 + 1) * k - 1)
+
+    def point(x, y):
+        # A grid pixel's centre on the scaled grid.
+        return (x * k + (k - 1) // 2, y * k + (k - 1) // 2)
+
     # Folder back with its tab.
-    draw.rounded_rectangle((14, 40, 110, 90), radius=16, fill=(196, 132, 20))
-    draw.rounded_rectangle((14, 62, 242, 228), radius=20, fill=(214, 150, 28))
+    draw.rounded_rectangle(box(14, 40, 110, 90), radius=16 * k, fill=(196, 132, 20))
+    draw.rounded_rectangle(box(14, 62, 242, 228), radius=20 * k, fill=(214, 150, 28))
     # Sheet of the listing.
-    draw.rounded_rectangle((50, 24, 210, 200), radius=10, fill=(250, 250, 250), outline=(120, 120, 120), width=6)
+    draw.rounded_rectangle(box(50, 24, 210, 200), radius=10 * k, fill=(250, 250, 250), outline=(120, 120, 120),
+                           width=6 * k)
     for i, y in enumerate((58, 94, 130, 166)):
-        draw.rectangle((72, y, 100, y + 16), fill=TEAL)
-        draw.rectangle((112, y, 188 - (i % 2) * 26, y + 16), fill=NAVY)
+        draw.rectangle(box(72, y, 100, y + 16), fill=TEAL)
+        draw.rectangle(box(112, y, 188 - (i % 2) * 26, y + 16), fill=NAVY)
     # Folder front, in front of the lower half of the sheet.
-    front = [(14, 120), (242, 120), (242, 212), (14, 212)]
+    front = [point(14, 120), point(242, 120), point(242, 212), point(14, 212)]
     draw.polygon(front, fill=(236, 176, 52))
-    draw.rounded_rectangle((14, 120, 242, 232), radius=20, fill=(236, 176, 52))
-    draw.line(((30, 138), (226, 138)), fill=(250, 206, 110), width=8)
+    draw.rounded_rectangle(box(14, 120, 242, 232), radius=20 * k, fill=(236, 176, 52))
+    draw.line((point(30, 138), point(226, 138)), fill=(250, 206, 110), width=8 * k)
     return img.resize((size, size), Image.LANCZOS)
 
 
