@@ -56,14 +56,16 @@ TPoint PlaceOnScreens(const TRect& frame, const std::vector<TRect>& areas) {
   const TBox box = BoxOf(frame);
   TPoint best{frame.Left, frame.Top};
   if (Empty(box) || Covered(box, areas)) return best;
-  std::int64_t best_distance = std::numeric_limits<std::int64_t>::max();
+  double best_distance = std::numeric_limits<double>::infinity();
   for (const TRect& area : areas) {
     const TBox room = BoxOf(area);
     if (Empty(room)) continue;
     const std::int64_t x = Clamp(box.Left, frame.Width, room.Left, room.Right);
     const std::int64_t y = Clamp(box.Top, frame.Height, room.Top, room.Bottom);
-    // Within 2^33 either way: the square sum fits.
-    const std::int64_t distance = (x - box.Left) * (x - box.Left) + (y - box.Top) * (y - box.Top);
+    // A move may span 2^33 pixels, whose square sum an int64 does not hold.
+    const auto dx = static_cast<double>(x - box.Left);
+    const auto dy = static_cast<double>(y - box.Top);
+    const double distance = dx * dx + dy * dy;
     if (distance < best_distance) {
       best_distance = distance;
       // Within an area: an int.
