@@ -19,9 +19,14 @@
 namespace kestrum {
 namespace {
 
-// The configuration folder set for tests, or empty for the user's own.
+// The configuration folder set for tests, or empty for the user's own; as
+// the toolkit names it and as its bytes.
 QString& Location() {
   static QString location;
+  return location;
+}
+std::string& LocationBytes() {
+  static std::string location;
   return location;
 }
 
@@ -124,8 +129,13 @@ std::string DefaultFolder() {
 // name is decoded as the toolkit decodes file names, since it encodes the
 // file's name back so when it opens it; not as the locale's text.
 void SetSettingsLocation(const std::string& location) {
+  LocationBytes() = location;
   Location() = QFile::decodeName(QByteArray(location.data(), static_cast<qsizetype>(location.size())));
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Location());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                     location.empty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                                      : Location());
 }
+
+std::string SettingsLocation() { return LocationBytes(); }
 
 }  // namespace kestrum
