@@ -3,7 +3,6 @@
 #include "ui/dir.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -552,15 +551,13 @@ TEST_F(FormCreateTest, FirstStartTakesTheDefaultsAndCloseStoresEveryValueAsText)
 }
 
 TEST_F(FormCreateTest, StoredValuesReachTheControlsInTableOrder) {
-  const std::pair<const char*, const char*> values[] = {
-      {"Display/Top", "-20"}, {"Display/Left", "-5"},   {"Search/Hide", "0"},       {"Search/System", "2"},
-      {"Search/Dir", "-1"},   {"Search/Readonly", "word"}, {"Output/Time", "0"},    {"Output/Size", "0"},
-      {"Output/Abs", "0"},    {"Output/All", "1"},       {"Output/File", ""},       {"Option/Subfolder", "1"},
-      {"Input/File", "/data/a, \"b\" 日本/"}};
-  for (const auto& [key, text] : values) {
-    const std::string section(key, std::strchr(key, '/'));
-    medium_->StoreText(section.c_str(), std::strchr(key, '/') + 1, text);
-  }
+  const char* const values[][3] = {
+      {"Display", "Top", "-20"},   {"Display", "Left", "-5"},   {"Search", "Hide", "0"},
+      {"Search", "System", "2"},   {"Search", "Dir", "-1"},     {"Search", "Readonly", "word"},
+      {"Output", "Time", "0"},     {"Output", "Size", "0"},     {"Output", "Abs", "0"},
+      {"Output", "All", "1"},      {"Output", "File", ""},      {"Option", "Subfolder", "1"},
+      {"Input", "File", "/data/a, \"b\" 日本/"}};
+  for (const auto& value : values) medium_->StoreText(value[0], value[1], value[2]);
   EXPECT_EQ(Create(), "");
   // Moved there without any check against the screen. (Once shown, a
   // toolkit may nudge a window whose frame is off its screen.)
