@@ -18,6 +18,7 @@
 #include "platform/local_time.h"
 #include "settings/settings_backend.h"
 #include "settings/settings_store.h"
+#include "settings_medium.h"
 #include "test_support.h"
 #include "ui/version.h"
 #include "ui_driver.h"
@@ -481,6 +482,213 @@ TEST_F(FormDirTest, AboutShowsTheBoxModallyAgainAndAgain) {
     EXPECT_EQ(shown, "DlgVersion");
     EXPECT_FALSE(box.Window.Visible());
   }
+}
+
+// The creation step with what an earlier run or the user stored, in the
+// build's settings medium, and what Close stores there. The window is shown
+// after it, as start-up does.
+class FormCreateTest : public ::testing::Test {
+ protected:
+  void SetUp() override { form_ = std::make_unique<TFormDir>(); }
+
+  // Runs the creation step with `arguments`; the message of its failure, or empty.
+  std::string Create(const std::vector<std::string>& arguments = {}) {
+    return test::FailureOf([&] { form_->FormCreate(arguments); });
+  }
+
+  // The ticked boxes, by name, in the order of the stored values.
+  std::vector<std::string> Ticked() const {
+    std::vector<std::string> names;
+    const std::pair<const ui::TCheckBox*, const char*> boxes[] = {
+        {&f().ChbHide, "ChbHide"}, {&f().ChbSys, "ChbSys"},   {&f().ChbDir, "ChbDir"},   {&f().ChbRead, "ChbRead"},
+        {&f().ChbTime, "ChbTime"}, {&f().ChbSize, "ChbSize"}, {&f().ChbAttr, "ChbAttr"}, {&f().ChbClass, "ChbClass"},
+        {&f().ChbAbs, "ChbAbs"},   {&f().ChbAll, "ChbAll"},   {&f().ChbDirOn, "ChbDirOn"}};
+    for (const auto& [box, name] : boxes) {
+      if (box->Checked()) names.push_back(name);
+    }
+    return names;
+  }
+
+  // Answers the next error box with OK and keeps its text.
+  void AnswerErrorBox() {
+    error_text_.clear();
+    WhenModal([this](TModal& box) {
+      EXPECT_EQ(box.Name(), "ErrorBox");
+      error_text_ = box.Text();
+      box.Confirm();
+    });
+  }
+
+  TFormDir& f() const { return *form_; }
+
+  std::optional<test::TSettingsMedium> medium_{std::in_place};
+  std::unique_ptr<TFormDir> form_;
+  std::string error_text_;
+  const std::string folder_ = DefaultFolder();
+  const std::vector<std::string> initial_ticks_ = {"ChbHide", "ChbSys", "ChbRead", "ChbTime", "ChbSize"};
+};
+
+TEST_F(FormCreateTest, FirstStartTakesTheDefaultsAndCloseStoresEveryValueAsText) {
+  EXPECT_EQ(Create(), "");
+  EXPECT_EQ(f().Window.Position(), (ui::TPoint{192, 107}));
+  EXPECT_EQ(Ticked(), initial_ticks_);
+  EXPECT_EQ(f().EditDir.Text(), folder_);
+  EXPECT_EQ(f().EditOutput.Text(), folder_ + "list.csv");
+  EXPECT_FALSE(f().BatchMode());
+  EXPECT_FALSE(f().Timer1.Active());
+  f().Window.Show();
+  EXPECT_EQ(f().Window.Position(), (ui::TPoint{192, 107}));
+
+  f().ChbDir.SetChecked(true);
+  f().BtnClose.Click();
+  EXPECT_FALSE(f().Window.Visible());
+  EXPECT_EQ(medium_->Values(),
+            (std::vector<std::string>{"Display/Left=192", "Display/Top=107", "Input/File=" + folder_,
+                                      "Option/Subfolder=0", "Output/Abs=0", "Output/All=0", "Output/Attr=0",
+                                      "Output/Dir=0", "Output/File=" + folder_ + "list.csv", "Output/Size=1",
+                                      "Output/Time=1", "Search/Dir=1", "Search/Hide=1", "Search/Readonly=1",
+                                      "Search/System=1"}));
+}
+
+TEST_F(FormCreateTest, StoredValuesReachTheControlsInTableOrder) {
+  const char* const values[][3] = {
+      {"Display", "Top", "-20"},   {"Display", "Left", "-5"},   {"Search", "Hide", "0"},
+      {"Search", "System", "2"},   {"Search", "Dir", "-1"},     {"Search", "Readonly", "word"},
+      {"Output", "Time", "0"},     {"Output", "Size", "0"},     {"Output", "Abs", "0"},
+      {"Output", "All", "1"},      {"Output", "File", ""},      {"Option", "Subfolder", "1"},
+      {"Input", "File", "/data/a, \"b\" 日本/"}};
+  for (const auto& value : values) medium_->StoreText(value[0], value[1], value[2]);
+  EXPECT_EQ(Create(), "");
+  // Moved there without any check against the screen. (Once shown, a
+  // toolkit may nudge a window whose frame is off its screen.)
+  EXPECT_EQ(f().Window.Position(), (ui::TPoint{-5, -20}));
+  f().Window.Show();
+  // "All" comes after the five column boxes, so it ticks them whatever they stored.
+  EXPECT_EQ(Ticked(), (std::vector<std::string>{"ChbSys", "ChbDir", "ChbRead", "ChbTime", "ChbSize", "ChbAttr",
+                                                "ChbClass", "ChbAbs", "ChbAll", "ChbDirOn"}));
+  EXPECT_EQ(f().EditDir.Text(), "/data/a, \"b\" 日本/");
+  EXPECT_EQ(f().EditOutput.Text(), "");
+
+  // Close stores what the window shows, the paths unchanged.
+  f().BtnClose.Click();
+  TSavedSettings stored;
+  ReadSavedSettings(stored);
+  EXPECT_EQ((ui::TPoint{stored.DisplayLeft, stored.DisplayTop}), f().Window.Position());
+  EXPECT_TRUE(stored.OutputTime);
+  EXPECT_EQ(stored.InputFile, f().EditDir.Text());
+  EXPECT_EQ(stored.OutputFile, "");
+}
+
+TEST_F(FormCreateTest, StoredAllUntickedChangesNoColumnBox) {
+  medium_->StoreText("Output", "Time", "0");
+  medium_->StoreText("Output", "Attr", "1");
+  medium_->StoreText("Output", "All", "0");
+  EXPECT_EQ(Create(), "");
+  EXPECT_EQ(Ticked(), (std::vector<std::string>{"ChbHide", "ChbSys", "ChbRead", "ChbSize", "ChbAttr"}));
+}
+
+TEST_F(FormCreateTest, ArgumentsReplaceThePathsAndTwoArmTheBatch) {
+  medium_->StoreText("Input", "File", "/stored/");
+  medium_->StoreText("Output", "File", "/stored.csv");
+  EXPECT_EQ(Create({"/one/"}), "");
+  EXPECT_EQ(f().EditDir.Text(), "/one/");
+  EXPECT_EQ(f().EditOutput.Text(), "/stored.csv");
+  EXPECT_FALSE(f().BatchMode());
+  EXPECT_FALSE(f().Timer1.Active());
+  EXPECT_EQ(f().ExitStatus(), 0);
+  // Close stores the argument as the directory.
+  f().Window.Show();
+  f().BtnClose.Click();
+  TSavedSettings stored;
+  ReadSavedSettings(stored);
+  EXPECT_EQ(stored.InputFile, "/one/");
+
+  TFormDir batch;
+  batch.FormCreate({"/two/", "/two.csv", "ignored"});
+  EXPECT_EQ(batch.EditDir.Text(), "/two/");
+  EXPECT_EQ(batch.EditOutput.Text(), "/two.csv");
+  EXPECT_TRUE(batch.BatchMode());
+  EXPECT_TRUE(batch.Timer1.Active());
+  EXPECT_EQ(batch.Timer1.Interval(), 500);
+  // Until its run completes.
+  EXPECT_EQ(batch.ExitStatus(), 1);
+}
+
+// A value of another kind than text, of each kind the medium has.
+TEST_F(FormCreateTest, FailedLoadLeavesTheArgumentsUnapplied) {
+  struct TCase {
+    const char* text_section;  // a text stored before the failing value; null: none
+    const char* text_name;
+    const char* text;
+    const char* section;  // the value of another kind
+    const char* name;
+    const char* failure;
+    ui::TPoint position;  // the designed one until the position is read
+    std::vector<std::string> ticked;
+  };
+  const TCase cases[] = {
+      {nullptr, nullptr, nullptr, "Display", "Top", "'Top' のデータ型が不正です", {192, 106}, initial_ticks_},
+      {"Display", "Top", "-20", "Display", "Left", "'Left' のデータ型が不正です", {192, -20}, initial_ticks_},
+      {"Search", "Hide", "0", "Output", "File", "'File' のデータ型が不正です", {192, 107},
+       {"ChbSys", "ChbRead", "ChbTime", "ChbSize"}},
+  };
+  for (int kind = 0; kind < test::TSettingsMedium::OtherKinds(); ++kind) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.section) + "/" + c.name + " of kind " + std::to_string(kind));
+      // Gone before its settings' place: the toolkit's dialogs store their state there as they go.
+      form_.reset();
+      medium_.emplace();
+      if (c.text_section != nullptr) medium_->StoreText(c.text_section, c.text_name, c.text);
+      medium_->StoreOtherKind(c.section, c.name, kind);
+      form_ = std::make_unique<TFormDir>();
+      EXPECT_EQ(Create({"/arg/", "/arg.csv"}), c.failure);
+      EXPECT_EQ(f().Window.Position(), c.position);
+      EXPECT_EQ(Ticked(), c.ticked);
+      EXPECT_EQ(f().EditDir.Text(), folder_);
+      EXPECT_EQ(f().EditOutput.Text(), folder_ + "list.csv");
+      EXPECT_FALSE(f().BatchMode());
+      EXPECT_FALSE(f().Timer1.Active());
+      // The unattended run that was asked for never begins.
+      EXPECT_EQ(f().ExitStatus(), 1);
+    }
+  }
+}
+
+TEST_F(FormCreateTest, CloseThatCannotStoreKeepsTheWindowOpen) {
+  medium_->Block(true);
+  EXPECT_EQ(Create(), "");
+  f().Window.Show();
+  AnswerErrorBox();
+  f().BtnClose.Click();
+  EXPECT_EQ(error_text_, "キー Display の作成に失敗しました.");
+  EXPECT_TRUE(f().Window.Visible());
+
+  // Once the store can be written, Close saves the whole and closes.
+  medium_->Block(false);
+  f().BtnClose.Click();
+  EXPECT_FALSE(f().Window.Visible());
+  const std::vector<std::string> values = medium_->Values();
+  for (const char* value : {"Search/Dir=0", "Search/Hide=1", "Search/Readonly=1", "Search/System=1"}) {
+    EXPECT_NE(std::find(values.begin(), values.end(), value), values.end()) << value;
+  }
+}
+
+TEST_F(FormCreateTest, FailedBatchRunShowsTheErrorAndStaysOpen) {
+  TTempDir tree;
+  const std::string bad = tree / "missing/list.csv";
+  EXPECT_EQ(Create({tree.prefix(), bad}), "");
+  f().Window.Show();
+  AnswerErrorBox();
+  // The timer fires once, half a second after it was armed.
+  EXPECT_TRUE(test::WaitFor([&] { return !error_text_.empty(); }));
+  EXPECT_EQ(error_text_, "ファイル " + bad + " を作成できません.");
+  EXPECT_TRUE(f().Window.Visible());
+  EXPECT_TRUE(f().BatchMode());
+  EXPECT_FALSE(f().Timer1.Active());
+  EXPECT_FALSE(ui::TBusyCursor::Shown());
+  EXPECT_EQ(f().ExitStatus(), 1);
+  // Nothing was stored.
+  EXPECT_EQ(medium_->Values(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -21,11 +21,6 @@
 #include <gtest/gtest.h>
 
 #include "directory_entries.h"
-#include "listing/run_listing.h"
-#include "listing/walk.h"
-#include "listing_support.h"
-#include "random_tree.h"
-#include "same_bytes.h"
 #include "test_support.h"
 
 namespace kestrum::platform {
@@ -34,11 +29,7 @@ namespace {
 using test::Entries;
 using test::FileTime;
 using test::IdOf;
-using test::kAllKinds;
-using test::Lines;
-using test::List;
 using test::Names;
-using test::ReadFile;
 
 using test::MakeDir;
 using test::MakeLink;

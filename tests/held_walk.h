@@ -1,5 +1,6 @@
 // A listing run held where it starts one directory, for as long as a test
-// needs: the engine's directory hook, which blocks the reading thread there.
+// needs: the engine's directory hook (its seam for tests), which blocks the
+// reading thread there.
 // Header-only: the support library does not link the listing engine.
 #pragma once
 
@@ -8,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "listing/progress.h"
+#include "listing/directory_hook.h"
 
 namespace kestrum::test {
 

@@ -29,8 +29,9 @@ class TSettingsKey {
   static constexpr const char* kParent = "Software\\KestrumTest";
 
   // The key is kParent\<kind>-<process id>-<count>; one that a run killed
-  // before its end left there under the same process id goes first.
-  explicit TSettingsKey(std::string_view kind) : path_(NewPath(kind)) {
+  // before its end left there under the same process id goes first. The
+  // store's place it replaced is the store's again when it goes.
+  explicit TSettingsKey(std::string_view kind) : replaced_(SettingsLocation()), path_(NewPath(kind)) {
     RegDeleteTreeA(HKEY_CURRENT_USER, path_.c_str());
     SetSettingsLocation(path_);
   }
@@ -38,6 +39,7 @@ class TSettingsKey {
   TSettingsKey& operator=(const TSettingsKey&) = delete;
   // The key goes with all it holds; the parent too once no other run uses it.
   ~TSettingsKey() {
+    SetSettingsLocation(replaced_);
     RegDeleteTreeA(HKEY_CURRENT_USER, path_.c_str());
     RegDeleteKeyA(HKEY_CURRENT_USER, kParent);
   }
@@ -87,6 +89,7 @@ class TSettingsKey {
            std::to_string(++count);
   }
 
+  const std::string replaced_;
   std::string path_;
 };
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "listing/errors.h"
+#include "listing/directory_hook.h"
 #include "listing/progress.h"
 #include "listing_support.h"
 #include "platform/directory.h"

@@ -8,6 +8,8 @@
 #include <clocale>
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
 #include <type_traits>
 #include <variant>
 
@@ -96,6 +98,28 @@ TEST(IntegerOfText, Conversions) {
   for (const TCase& c : cases) EXPECT_EQ(IntegerOfText(c.text), c.value) << '"' << c.text << '"';
 }
 
+// HOME set to `home` (unset for null) while the object lives, then as it was.
+class THome {
+ public:
+  explicit THome(const char* home) {
+    if (const char* now = std::getenv("HOME")) before_ = now;
+    Set(home);
+  }
+  THome(const THome&) = delete;
+  THome& operator=(const THome&) = delete;
+  ~THome() { Set(before_ ? before_->c_str() : nullptr); }
+  static void Set(const char* home) {
+    if (home != nullptr) {
+      setenv("HOME", home, 1);
+    } else {
+      unsetenv("HOME");
+    }
+  }
+
+ private:
+  std::optional<std::string> before_;
+};
+
 class SettingsStoreTest : public ::testing::Test {
  protected:
   // The program's texts are in the user's locale, UTF-8 where it is plain ASCII.
@@ -133,6 +157,7 @@ class SettingsStoreTest : public ::testing::Test {
 };
 
 TEST_F(SettingsStoreTest, NothingStoredGivesTheDefaultsInTableOrder) {
+  const THome home("/home/user");
   // Only the program's own file counts, not the organisation's.
   WriteFile(*config_ / "Halvorwick.conf", "[Display]\nTop=5\n");
   TSavedSettings values = DefaultSettings();
@@ -146,15 +171,13 @@ TEST_F(SettingsStoreTest, NothingStoredGivesTheDefaultsInTableOrder) {
   }
   EXPECT_EQ(values.DisplayTop, 107);
   EXPECT_EQ(values.DisplayLeft, 192);
-  const std::string home = std::getenv("HOME");
-  EXPECT_EQ(values.InputFile, home + "/");
-  EXPECT_EQ(values.OutputFile, home + "/list.csv");
+  EXPECT_EQ(values.InputFile, "/home/user/");
+  EXPECT_EQ(values.OutputFile, "/home/user/list.csv");
   // Reading creates nothing.
   EXPECT_FALSE(test::Exists(file_));
 }
 
 TEST_F(SettingsStoreTest, DefaultPathsAreInTheHomeFolderWithOneSeparator) {
-  const std::string home = std::getenv("HOME");
   struct TCase {
     const char* home;
     const char* folder;
@@ -166,15 +189,15 @@ TEST_F(SettingsStoreTest, DefaultPathsAreInTheHomeFolderWithOneSeparator) {
       {"/home/d\xff", "/home/d\xff/"},  // bytes that are no character are kept
       {"/", "/"},
       {"", "/"},
+      {nullptr, "/"},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.home);
-    setenv("HOME", c.home, 1);
+    SCOPED_TRACE(c.home != nullptr ? c.home : "(unset)");
+    const THome home(c.home);
     const TSavedSettings values = DefaultSettings();
     EXPECT_EQ(values.InputFile, c.folder);
     EXPECT_EQ(values.OutputFile, std::string(c.folder) + "list.csv");
   }
-  setenv("HOME", home.c_str(), 1);
 }
 
 TEST_F(SettingsStoreTest, WritingStoresEveryValueAsText) {

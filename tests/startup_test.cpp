@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "listing/progress.h"
+#include "listing/directory_hook.h"
 #include "platform/local_text.h"
 #include "test_support.h"
 

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "settings/settings_backend.h"
 #include "test_support.h"
 #include "ui/toolkit.h"
 
@@ -102,13 +103,17 @@ void UseApplication(ui::TApplication& app);
 void UseSettingsFolder(const TTempDir& config);
 
 // The program's settings store in a place of the test's own (UseSettingsFolder)
-// from the object's making on.
+// while the object lives; the place it replaced is the store's again afterwards.
 class TIsolatedSettings {
  public:
-  TIsolatedSettings() { UseSettingsFolder(config_); }
+  TIsolatedSettings() : replaced_(SettingsLocation()) { UseSettingsFolder(config_); }
+  TIsolatedSettings(const TIsolatedSettings&) = delete;
+  TIsolatedSettings& operator=(const TIsolatedSettings&) = delete;
+  ~TIsolatedSettings() { SetSettingsLocation(replaced_); }
   const TTempDir& config() const { return config_; }
 
  private:
+  const std::string replaced_;
   TTempDir config_;
 };
 

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QStandardPaths::setTestModeEnabled(true);
   QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-  kestrum::TApplication app(argv[0]);
+  kestrum::TProgramApplication app(argv[0]);
   kestrum::test::UseApplication(app);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

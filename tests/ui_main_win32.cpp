@@ -6,7 +6,7 @@
 #include "ui_driver.h"
 
 int main(int argc, char** argv) {
-  kestrum::TApplication app(argv[0]);
+  kestrum::TProgramApplication app(argv[0]);
   kestrum::test::UseApplication(app);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -48,7 +48,9 @@ int RunWindows(ui::TApplication& app, TFormDir& form, const std::vector<std::str
 }
 
 // The title comes first, so that every error box has its caption.
-TApplication::TApplication(const char* program) : ui::TApplication(program, "Kestrum") { SetShowError(ShowError); }
+TProgramApplication::TProgramApplication(const char* program) : ui::TApplication(program, "Kestrum") {
+  SetShowError(ShowError);
+}
 
 int RunApplication(int argc, char** argv) {
   // Names and messages are bytes of the locale's character set.
@@ -60,7 +62,7 @@ int RunApplication(int argc, char** argv) {
     std::cerr << "kestrum: no display for the window; without one, give a directory and an output file\n";
     return 1;
   }
-  TApplication app(argc > 0 ? argv[0] : nullptr);
+  TProgramApplication app(argc > 0 ? argv[0] : nullptr);
   // A failure anywhere else in start-up is shown, and the program ends; an
   // unattended run has not completed then.
   int status = AsksForUnattendedRun(args) ? 1 : 0;

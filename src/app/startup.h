@@ -10,16 +10,17 @@ namespace kestrum {
 
 class TFormDir;
 
-// The toolkit's application titled "Kestrum", whose guarded failures reach
-// the error box. Window handlers are guarded where they are connected; a
-// failure that escapes anything else in an event's dispatch is guarded last
-// where the toolkit hands the event over (Qt: the application's dispatch;
-// Win32: each window procedure and callback of ours). Either way the loop
-// goes on with the next event.
-class TApplication : public ui::TApplication {
+// The program's application: the toolkit's, titled "Kestrum", whose guarded
+// failures reach the error box. Window handlers are guarded where they are
+// connected; a failure that escapes anything else in an event's dispatch is
+// guarded last where the toolkit hands the event over (Qt: the
+// application's dispatch; Win32: each window procedure of ours; the timer
+// callbacks run nothing that throws outside their guarded handler). Either
+// way the loop goes on with the next event.
+class TProgramApplication : public ui::TApplication {
  public:
   // `program`: the program's own name (argv[0]); no argument reaches the toolkit.
-  explicit TApplication(const char* program);
+  explicit TProgramApplication(const char* program);
 };
 
 // The run with windows on `app`'s event loop: the creation step of `form`

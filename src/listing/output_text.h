@@ -39,6 +39,7 @@ class TOutputText {
 
   // The text; valid until the next Reserve, and while the text lives (a move keeps it).
   std::string_view View() const { return {data_.get(), size_}; }
+  // For tests: a copy of the text.
   std::string Str() const { return std::string(View()); }
 
  private:

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <string>
 
@@ -40,16 +39,5 @@ class TListingProgress {
   mutable std::mutex mutex_;
   std::string directory_;
 };
-
-// Called by a reading thread as it starts a directory, with the directory's
-// prefix, outside the walk's lock; it may block, holding that thread there.
-using TDirectoryHook = std::function<void(const std::string& prefix)>;
-
-// For tests, which hold a run where they need it: makes `hook` the one that
-// walks started from now on call; an empty one, none.
-void SetDirectoryHook(TDirectoryHook hook);
-
-// The hook that a walk starting now calls.
-TDirectoryHook DirectoryHook();
 
 }  // namespace kestrum

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "listing/directory_hook.h"
 #include "listing/hand_over.h"
 #include "listing/options.h"
 #include "listing/progress.h"

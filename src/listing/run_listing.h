@@ -16,12 +16,12 @@ namespace kestrum {
 // Throws EFCreateError before any directory is read when the file cannot be
 // created, and EWriteError when the text cannot be written in full (the
 // file keeps what reached it, and the walk stops); std::bad_alloc when memory
-// runs out.
-void RunListing(const TListingOptions& options);
-
-// The same run with its work shared out as `tuning` says; the same bytes.
+// runs out. Its work is shared out as `tuning` says; the same bytes for any.
 // `progress`, when given, follows the run from another thread and may stop
 // it: the output file is then emptied and EStopped thrown.
 void RunListing(const TListingOptions& options, const TListingTuning& tuning, TListingProgress* progress = nullptr);
+
+// For tests: the run with the default tuning, followed by no one.
+void RunListing(const TListingOptions& options);
 
 }  // namespace kestrum

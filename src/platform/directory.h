@@ -248,8 +248,10 @@ class TDirectory {
 
  private:
   // What only one platform's enumeration keeps, defined in its source. Made
-  // with the directory and kept through every Open, so that reading one
-  // directory after another allocates nothing for it.
+  // with the directory and kept through every Open, so that its buffers are
+  // made once: on POSIX systems an Open reuses them for the path and names;
+  // on Windows the listing's buffer is kept, but every Open makes the
+  // directory's path and pattern anew.
   struct TState;
   struct TStateDelete {
     void operator()(TState* state) const;

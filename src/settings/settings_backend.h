@@ -66,5 +66,8 @@ std::string DefaultFolder();
 // configuration folder that holds Halvorwick/Kestrum.conf, on Windows the
 // key path below HKEY_CURRENT_USER that replaces Software\Halvorwick\Kestrum.
 void SetSettingsLocation(const std::string& location);
+// For tests: what SetSettingsLocation set last, to be set again; on Linux
+// empty for the user's own, on Windows the key path in use.
+std::string SettingsLocation();
 
 }  // namespace kestrum

@@ -14,14 +14,19 @@
 #include <QVariant>
 
 #include "settings/settings_backend.h"
-#include "ui/toolkit/text_qt.h"
+#include "platform/text_qt.h"
 
 namespace kestrum {
 namespace {
 
-// The configuration folder set for tests, or empty for the user's own.
+// The configuration folder set for tests, or empty for the user's own; as
+// the toolkit names it and as its bytes.
 QString& Location() {
   static QString location;
+  return location;
+}
+std::string& LocationBytes() {
+  static std::string location;
   return location;
 }
 
@@ -87,7 +92,7 @@ TStoredValue TSettingsBackend::Read(const char* section, const char* name, bool 
   }
   // Lists (an unquoted comma), byte arrays and typed values are not text.
   if (value.typeId() != QMetaType::QString) return {TReadKind::OtherKind, {}};
-  return {TReadKind::Text, ui::qt::Bytes(value.toString())};
+  return {TReadKind::Text, platform::qt::Bytes(value.toString())};
 }
 
 // Text as the toolkit's text; text that holds bytes that are no character of
@@ -95,7 +100,7 @@ TStoredValue TSettingsBackend::Read(const char* section, const char* name, bool 
 // array of its exact bytes.
 TWriteResult TSettingsBackend::Write(const char* section, const char* name, std::string_view text) {
   if (!impl_->Store) return TWriteResult::Written;  // Finish fails: nothing replaces what is in the file's place
-  const QString decoded = ui::qt::Text(text);
+  const QString decoded = platform::qt::Text(text);
   impl_->Store->setValue(Key(section, name),
                          decoded.isValidUtf16()
                              ? QVariant(decoded)
@@ -113,17 +118,24 @@ bool TSettingsBackend::Finish() {
 // or trailing "/", or "/" without it; its bytes are kept.
 std::string DefaultFolder() {
   const char* home = std::getenv("HOME");
-  QString path = QDir::cleanPath(ui::qt::Text(home != nullptr ? home : ""));
+  QString path = QDir::cleanPath(platform::qt::Text(home != nullptr ? home : ""));
   if (path.isEmpty()) path = QStringLiteral("/");
-  std::string folder = ui::qt::Bytes(path);
+  std::string folder = platform::qt::Bytes(path);
   if (!folder.ends_with('/')) folder += '/';
   return folder;
 }
 
-// The toolkit's own settings (its dialogs') move there too.
+// The toolkit's own settings (its dialogs') move there too. The folder's
+// name is decoded as the toolkit decodes file names, since it encodes the
+// file's name back so when it opens it; not as the locale's text.
 void SetSettingsLocation(const std::string& location) {
+  LocationBytes() = location;
   Location() = QFile::decodeName(QByteArray(location.data(), static_cast<qsizetype>(location.size())));
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Location());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                     location.empty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                                      : Location());
 }
+
+std::string SettingsLocation() { return LocationBytes(); }
 
 }  // namespace kestrum

@@ -110,4 +110,6 @@ std::string DefaultFolder() { return "C:\\"; }
 
 void SetSettingsLocation(const std::string& location) { MainKeyPath() = location; }
 
+std::string SettingsLocation() { return MainKeyPath(); }
+
 }  // namespace kestrum

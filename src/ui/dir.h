@@ -43,7 +43,7 @@ class TFormDir {
   // their bytes; the default position where the platform does not tell it.
   TSavedSettings Settings() const;
 
-  // Whether this is the unattended run: set by FormCreate, never cleared.
+  // For tests: whether this is the unattended run: set by FormCreate, never cleared.
   bool BatchMode() const { return FBatchMode; }
   // The program's exit status once the window has closed, however it was
   // closed: 1 while an unattended run that the arguments asked for has not

@@ -62,14 +62,16 @@ class TControl {
   TControl& operator=(const TControl&) = delete;
   virtual ~TControl();
 
+  // For tests: its place in its parent.
   TRect Bounds() const;
+  // For tests: whether it is shown.
   bool Visible() const;
   void SetVisible(bool visible);
   // For tests: whether it is enabled.
   bool Enabled() const;
-  // Whether the user can give it the focus (Tab, a click).
+  // For tests: whether the user can give it the focus (Tab, a click).
   bool TakesFocus() const;
-  // Whether it has the keyboard focus now.
+  // For tests: whether it has the keyboard focus now.
   bool Focused() const;
   void SetFocus();
   // The backend's object.
@@ -84,6 +86,7 @@ class TControl {
 class TCheckBox : public TControl {
  public:
   TCheckBox(TContainer& parent, const char* name, const std::string& caption, TRect bounds, bool checked);
+  // For tests: the caption shown.
   std::string Caption() const;
   bool Checked() const;
   // A change of state runs OnClick, as a click does; the same state is no change.
@@ -101,6 +104,7 @@ class TEdit : public TControl {
   std::string Text() const;
   // Sets the text; nothing runs.
   void SetText(const std::string& text);
+  // For tests: the tooltip.
   std::string Hint() const;
   // The tooltip shown while the pointer rests on the box; empty: none.
   void SetHint(const std::string& hint);
@@ -113,6 +117,7 @@ class TEdit : public TControl {
 class TButton : public TControl {
  public:
   TButton(TContainer& parent, const char* name, const std::string& caption, TRect bounds);
+  // For tests: the caption shown.
   std::string Caption() const;
   // Presses the button as the user does.
   void Click();
@@ -130,6 +135,7 @@ class TButton : public TControl {
 class TLabel : public TControl {
  public:
   TLabel(TContainer& parent, const char* name, const std::string& caption, TRect bounds);
+  // For tests: the caption shown.
   std::string Caption() const;
 };
 
@@ -139,6 +145,7 @@ class TLabel : public TControl {
 class TGroupBox : public TControl, public TContainer {
  public:
   TGroupBox(TContainer& parent, const char* name, const std::string& caption, TRect bounds);
+  // For tests: the caption shown.
   std::string Caption() const;
   // Its own native: the frame is its children's parent.
   TNative& Client() const override { return *native_; }
@@ -149,10 +156,11 @@ class TGroupBox : public TControl, public TContainer {
 class TPicture : public TControl {
  public:
   TPicture(TContainer& parent, const char* name, const char* image, TRect bounds);
-  // The picture's own size; an empty size when it could not be loaded.
+  // For tests: the picture's own size; an empty size when it could not be loaded.
   TSize PictureSize() const;
   // Shows the pointing hand while the pointer is over the picture.
   void SetPointingHand();
+  // For tests: whether it shows the pointing hand.
   bool PointingHand() const;
   // Clicks it as the user's left click does.
   void Click();
@@ -184,6 +192,7 @@ class TWindow : public TContainer {
   TWindow& operator=(const TWindow&) = delete;
   ~TWindow() override;
 
+  // For tests: the caption shown.
   std::string Caption() const;
   // Shows `caption` in the title bar instead.
   void SetCaption(const std::string& caption);
@@ -203,6 +212,7 @@ class TWindow : public TContainer {
   // onto the nearest area (PlaceOnScreens, ui/place.h), also where the frame's
   // size becomes known only once the window manager has framed it.
   void Show(TShowMode mode = TShowMode::Normal);
+  // For tests: whether it is shown.
   bool Visible() const;
   // Hides the window; the main window's close ends the event loop.
   void Close();
@@ -211,7 +221,7 @@ class TWindow : public TContainer {
   int ShowModal();
   // Ends ShowModal with `result`, hiding the window (which keeps its place).
   void EndModal(int result);
-  // Moves the focus to the next control in focus order, as Tab does.
+  // For tests: moves the focus to the next control in focus order, as Tab does.
   void FocusNext();
 
   TNative& Client() const override;
@@ -242,6 +252,7 @@ class TMenuCommand {
   TMenuCommand(const TMenuCommand&) = delete;
   TMenuCommand& operator=(const TMenuCommand&) = delete;
   ~TMenuCommand();
+  // For tests: the caption shown.
   std::string Caption() const;
   // Chooses the command as the user does.
   void Click();
@@ -264,6 +275,7 @@ class TTimer {
   // Arms it; false when the system has no timer to give.
   bool Start();
   void Stop();
+  // For tests: whether it is armed.
   bool Active() const;
   std::function<void()> OnTimer;
 

@@ -32,11 +32,7 @@ bool IsInput(const MSG& message) {
 }
 
 void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
-  try {
-    if (running != nullptr && id == running_timer && running->OnTick) Guarded(running->OnTick);
-  } catch (...) {
-    ShowFailure(std::current_exception());
-  }
+  if (running != nullptr && id == running_timer && running->OnTick) Guarded(running->OnTick);
 }
 
 // For as long as it lives: the loop's filter, tick and hook on the window in

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_qt.h"
 #include "ui/toolkit.h"
-#include "ui/toolkit/text_qt.h"
 
 namespace kestrum::ui {
 
@@ -20,6 +20,10 @@ struct TNative {
 };
 
 namespace qt {
+
+// Text between the locale's bytes and Qt, the platform layer's.
+using platform::qt::Bytes;
+using platform::qt::Text;
 
 // The widget behind a control or a window.
 QWidget* WidgetOf(const TControl& control);

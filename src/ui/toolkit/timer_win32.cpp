@@ -14,13 +14,9 @@ namespace {
 // The timer's id is its object's address; it is disarmed before the handler
 // runs, so that it fires once per Start.
 void CALLBACK TimerProc(HWND, UINT, UINT_PTR id, DWORD) {
-  try {
-    auto* timer = reinterpret_cast<TTimer*>(id);
-    timer->Stop();
-    if (timer->OnTimer) Guarded(timer->OnTimer);
-  } catch (...) {
-    ShowFailure(std::current_exception());
-  }
+  auto* timer = reinterpret_cast<TTimer*>(id);
+  timer->Stop();
+  if (timer->OnTimer) Guarded(timer->OnTimer);
 }
 
 }  // namespace

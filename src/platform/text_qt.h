@@ -1,5 +1,6 @@
 // Text between the locale's bytes and Qt, for every part built on Qt (the
-// controls and the settings file), so that a path's bytes survive both.
+// settings file and the controls), so that a path's bytes survive both.
+// Built on Qt only (the library kestrum_qt_text).
 #pragma once
 
 #include <QString>
@@ -7,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace kestrum::ui::qt {
+namespace kestrum::platform::qt {
 
 // `bytes` of the locale's character set as text; a byte that begins no
 // character becomes the lone surrogate U+DC80 to U+DCFF, which an edit box
@@ -16,4 +17,4 @@ QString Text(std::string_view bytes);
 // The bytes that `text` stands for: Bytes(Text(b)) == b for all bytes b.
 std::string Bytes(const QString& text);
 
-}  // namespace kestrum::ui::qt
+}  // namespace kestrum::platform::qt

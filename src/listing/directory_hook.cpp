@@ -1,4 +1,4 @@
-#include "listing/progress.h"
+#include "listing/directory_hook.h"
 
 #include <mutex>
 #include <utility>

@@ -1,0 +1,61 @@
+#include "settings_medium.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "registry_key_win32.h"
+#include "settings/settings_backend.h"
+
+namespace kestrum::test {
+
+struct TSettingsMedium::TImpl {
+  const TSettingsKey key{"medium"};
+};
+
+TSettingsMedium::TSettingsMedium() : impl_(std::make_unique<TImpl>()) {}
+TSettingsMedium::~TSettingsMedium() = default;
+
+int TSettingsMedium::OtherKinds() { return 1; }
+
+void TSettingsMedium::StoreText(const char* section, const char* name, const std::string& text) {
+  impl_->key.Set(section, name, REG_SZ, text + '\0');
+}
+
+// A number (REG_DWORD).
+void TSettingsMedium::StoreOtherKind(const char* section, const char* name, int /*kind*/) {
+  impl_->key.Set(section, name, REG_DWORD, std::string("\x05\0\0\0", 4));
+}
+
+// The sections are the main key's subkeys, the values theirs.
+std::vector<std::string> TSettingsMedium::Values() const {
+  std::vector<std::string> values;
+  HKEY main = impl_->key.Open("");
+  if (main == nullptr) return values;
+  char section[256];
+  for (DWORD i = 0;; ++i) {
+    DWORD section_size = sizeof section;
+    if (RegEnumKeyExA(main, i, section, &section_size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    HKEY key = impl_->key.Open(section);
+    if (key == nullptr) continue;
+    char name[256];
+    for (DWORD j = 0;; ++j) {
+      DWORD name_size = sizeof name;
+      if (RegEnumValueA(key, j, name, &name_size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      const TRegValue value = impl_->key.Get(section, name);
+      std::string text = value.Data;
+      if (!text.empty() && text.back() == '\0') text.pop_back();
+      values.push_back(std::string(section) + "/" + name + (value.Type == REG_SZ ? "=" + text : ": no text"));
+    }
+    RegCloseKey(key);
+  }
+  RegCloseKey(main);
+  std::sort(values.begin(), values.end());
+  return values;
+}
+
+void TSettingsMedium::Block(bool blocked) {
+  SetSettingsLocation(blocked ? impl_->key.path() + "\\" + std::string(300, 'k') : impl_->key.path());
+}
+
+}  // namespace kestrum::test
