@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <stdexcept>
 
 #include "ui/guard.h"
@@ -270,22 +271,28 @@ bool TWindow::Visible() const { return IsWindowVisible(impl_->frame.Handle) != F
 
 namespace {
 
-// Adds a monitor's work area (without the task bar) to the vector at `areas`.
+// The most monitors told: the vector is made that large beforehand, so that
+// nothing allocates (and nothing throws) inside the system's callback.
+constexpr std::size_t kMostMonitors = 64;
+
+// Adds a monitor's work area (without the task bar) to the vector at `areas`,
+// while it has room.
 BOOL CALLBACK AddWorkArea(HMONITOR monitor, HDC /*dc*/, LPRECT /*bounds*/, LPARAM areas) {
+  auto& found = *reinterpret_cast<std::vector<TRect>*>(areas);
   MONITORINFO info{};
   info.cbSize = sizeof(info);
   if (GetMonitorInfoA(monitor, &info) != FALSE) {
     const RECT& work = info.rcWork;
-    reinterpret_cast<std::vector<TRect>*>(areas)->push_back(
-        {work.left, work.top, work.right - work.left, work.bottom - work.top});
+    found.push_back({work.left, work.top, work.right - work.left, work.bottom - work.top});
   }
-  return TRUE;
+  return found.size() < found.capacity() ? TRUE : FALSE;
 }
 
 }  // namespace
 
 std::vector<TRect> ScreenAreas() {
   std::vector<TRect> areas;
+  areas.reserve(kMostMonitors);
   EnumDisplayMonitors(nullptr, nullptr, AddWorkArea, reinterpret_cast<LPARAM>(&areas));
   return areas;
 }
