@@ -559,8 +559,8 @@ TEST_F(FormCreateTest, StoredValuesReachTheControlsInTableOrder) {
       {"Input", "File", "/data/a, \"b\" 日本/"}};
   for (const auto& value : values) medium_->StoreText(value[0], value[1], value[2]);
   EXPECT_EQ(Create(), "");
-  // Moved there without any check against the screen. (Once shown, a
-  // toolkit may nudge a window whose frame is off its screen.)
+  // Moved there without any check against the screen; showing it brings
+  // the frame onto the screen (the framed window tests show where).
   EXPECT_EQ(f().Window.Position(), (ui::TPoint{-5, -20}));
   f().Window.Show();
   // "All" comes after the five column boxes, so it ticks them whatever they stored.
