@@ -58,7 +58,11 @@ class TParentDir {
 
   // Keeps `handle` (counted in `kept`) until released. Called by its reader
   // before any directory found in it is queued.
-  void Keep(platform::TDirHandle handle);
+  void Keep(platform::TDirHandle handle) {
+    if (!handle) return;
+    kept_->fetch_add(1, std::memory_order_relaxed);
+    handle_ = std::move(handle);
+  }
 
   // One more holds it: a directory found in it was queued.
   void Hold() { holds_.fetch_add(1, std::memory_order_relaxed); }
@@ -68,7 +72,13 @@ class TParentDir {
   }
 
  private:
-  void Release();
+  void Release() {
+    if (handle_) {
+      handle_ = platform::TDirHandle();
+      kept_->fetch_sub(1, std::memory_order_relaxed);
+    }
+    std::string().swap(prefix_);
+  }
 
   std::atomic<unsigned> holds_{1};  // the directory's own, until its listing is taken whole
   std::string prefix_;

@@ -396,9 +396,9 @@ void TReaders::ReadDirectory(TWorker& w, TReadJob& job) {
       shared = true;
       if (kept_.load(std::memory_order_relaxed) < kMostKept) job.opened->Keep(dir.Share());
     }
+    if (listed) hand_over_.Post(job, index - 1, *std::exchange(listed, std::nullopt), ShortOfWork());
     const std::size_t chunk = ChunkEntries();
     if (running_.load(std::memory_order_relaxed) > 1 && entries.size() >= 2 * chunk) {
-      if (listed) hand_over_.Post(job, index - 1, *std::exchange(listed, std::nullopt), ShortOfWork());
       {
         const std::lock_guard<std::mutex> lock(mutex_);
         if (stop_) break;
@@ -412,7 +412,6 @@ void TReaders::ReadDirectory(TWorker& w, TReadJob& job) {
       current = 1 - current;
       if (!WaitForChunks(w, current)) break;
     } else {
-      if (listed) hand_over_.Post(job, index - 1, *std::exchange(listed, std::nullopt), ShortOfWork());
       ListEntries(dir, entries, read, listed.emplace(), w);
       ++index;
     }
@@ -488,20 +487,6 @@ void TReaders::ListEntries(const TDirectory& dir, std::span<const TDirEntry> ent
           {std::string(entry.Name), facts.leads_to.id, facts.leads_to.link, within, dir.ExactPath(entry)});
     }
   }
-}
-
-void TParentDir::Keep(platform::TDirHandle handle) {
-  if (!handle) return;
-  kept_->fetch_add(1, std::memory_order_relaxed);
-  handle_ = std::move(handle);
-}
-
-void TParentDir::Release() {
-  if (handle_) {
-    handle_ = platform::TDirHandle();
-    kept_->fetch_sub(1, std::memory_order_relaxed);
-  }
-  std::string().swap(prefix_);
 }
 
 }  // namespace kestrum

@@ -85,7 +85,6 @@ std::size_t TWalkOrder::Commit(std::vector<TOutputText>& ready) {
       } else {
         dropped += stretch.text.capacity();
       }
-      p.arrived[next].reset();
     }
     p.arrived.erase(p.arrived.begin(), p.arrived.begin() + static_cast<std::ptrdiff_t>(next));
     p.taken += next;
