@@ -3,16 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -155,22 +151,10 @@ TEST(Directory, EntryWhoseFactsCannotBeReadKeepsWhatTheEnumerationTold) {
 
 TEST(Directory, PathLongerThanTheSystemLimitIsRead) {
   TTempDir tmp;
-  const std::string component(200, 'd');
-  std::string path = tmp.prefix();
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(fd, 0);
-  while (path.size() <= 2 * PATH_MAX) {
-    ASSERT_EQ(mkdirat(fd, component.c_str(), 0755), 0);
-    const int next = openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY);
-    close(fd);
-    fd = next;
-    ASSERT_GE(fd, 0);
-    path += component + "/";
-  }
-  const int file = openat(fd, "deep.txt", O_WRONLY | O_CREAT, 0644);
-  ASSERT_GE(file, 0);
-  close(file);
-  close(fd);
+  const std::string path =
+      tmp.prefix() + test::MakeDeepDirs(tmp.prefix(), std::string(200, 'd'), 2 * PATH_MAX - tmp.prefix().size(),
+                                        "deep.txt");
+  ASSERT_FALSE(HasFailure());
   EXPECT_EQ(Names(path), (std::set<std::string>{".", "..", "deep.txt"}));
 }
 
@@ -386,7 +370,6 @@ TEST(Directory, UsableCoresFollowTheAffinity) {
   EXPECT_EQ(UsableCores(), 1u);
   ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
 }
-
 
 }  // namespace
 }  // namespace kestrum::platform

@@ -321,6 +321,14 @@ void LaterError(fuse_req_t req, TClock::time_point arrival, int error) {
   Later(req, arrival, [req, error] { fuse_reply_err(req, error); });
 }
 
+// Whether `call` on the directory `dir` is one chosen to fail: then the call
+// `req` is answered with its error.
+bool FailsHere(fuse_req_t req, TClock::time_point arrival, const TNode& dir, TCall call) {
+  const int error = FailureOf(State(req), dir, call);
+  if (error != 0) LaterError(req, arrival, error);
+  return error != 0;
+}
+
 // Counts the call `req` toward stop_after; true when it is the one past the
 // count, and the daemon then ends in its place, once the replies due before
 // it are out. _exit: no reply, no unmount, nothing cleaned up, as when the
@@ -352,10 +360,7 @@ void Lookup(fuse_req_t req, fuse_ino_t parent, const char* name) {
   if (EndsHere(req, arrival)) return;
   TState& s = State(req);
   const TNode& dir = s.nodes.Get(parent);
-  if (const int error = FailureOf(s, dir, TCall::kLookup); error != 0) {
-    LaterError(req, arrival, error);
-    return;
-  }
+  if (FailsHere(req, arrival, dir, TCall::kLookup)) return;
   const std::string path = ChildPath(dir, name);
   fuse_entry_param e{};
   if (fstatat(s.source_fd, path.c_str(), &e.attr, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -409,10 +414,7 @@ void OpenDir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   if (EndsHere(req, arrival)) return;
   TState& s = State(req);
   const TNode& node = s.nodes.Get(ino);
-  if (const int error = FailureOf(s, node, TCall::kOpenDir); error != 0) {
-    LaterError(req, arrival, error);
-    return;
-  }
+  if (FailsHere(req, arrival, node, TCall::kOpenDir)) return;
   const int fd = openat(s.source_fd, node.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
   if (dir == nullptr) {
@@ -436,12 +438,7 @@ void OpenDir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
 void ReadDir(fuse_req_t req, fuse_ino_t ino, std::size_t size, off_t offset, fuse_file_info* fi) {
   const TClock::time_point arrival = TClock::now();
   if (EndsHere(req, arrival)) return;
-  if (offset != 0) {
-    if (const int error = FailureOf(State(req), State(req).nodes.Get(ino), TCall::kReadDir); error != 0) {
-      LaterError(req, arrival, error);
-      return;
-    }
-  }
+  if (offset != 0 && FailsHere(req, arrival, State(req).nodes.Get(ino), TCall::kReadDir)) return;
   TOpenDir& d = OpenDirOf(fi);
   if (offset != d.offset) {
     seekdir(d.dir, offset);

@@ -25,6 +25,14 @@
 namespace kestrum::test {
 namespace {
 
+// Each test mounts latency_fs: it skips where no mount can be made.
+class LatencyFs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string why = TLatencyMount::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+  }
+};
+
 // The names in `dir` with the inode numbers getdents gives, without "." and "..".
 std::map<std::string, ino_t> InodesByName(const std::string& dir) {
   std::map<std::string, ino_t> entries;
@@ -59,10 +67,7 @@ int ReadsOnlyWhatItMay(const std::string& prefix) {
   return errno == EACCES ? 0 : 5;
 }
 
-TEST(LatencyFs, ShowsTheSourceAsItIsAndHoldsOthersToItsPermissions) {
-  const std::string unavailable = TLatencyMount::Unavailable();
-  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
-
+TEST_F(LatencyFs, ShowsTheSourceAsItIsAndHoldsOthersToItsPermissions) {
   TTempDir source;
   WriteFile(source / "a.txt", "hello");
   WriteFile(source / "empty", "");
@@ -199,10 +204,7 @@ void ExpectFailuresIn(const TTempDir& source, const TLatencyMount& mount, const 
   closedir(d);
 }
 
-TEST(LatencyFs, FailsTheChosenCallsOfTheChosenDirectoriesAlone) {
-  const std::string unavailable = TLatencyMount::Unavailable();
-  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
-
+TEST_F(LatencyFs, FailsTheChosenCallsOfTheChosenDirectoriesAlone) {
   TTempDir source;
   WriteFile(source / "a.txt", "a");
   MakeDir(source / "sub");
@@ -233,16 +235,7 @@ TEST(LatencyFs, FailsTheChosenCallsOfTheChosenDirectoriesAlone) {
   }
 }
 
-#ifndef KESTRUM_LATENCY_FS
-#define KESTRUM_LATENCY_FS ""
-#endif
-
-constexpr long kFuseMagic = 0x65735546;
-
-TEST(LatencyFs, RefusesAFailureOrStopItCannotMake) {
-  const std::string unavailable = TLatencyMount::Unavailable();
-  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
-
+TEST_F(LatencyFs, RefusesAFailureOrStopItCannotMake) {
   TTempDir source;
   WriteFile(source / "file", "");
   MakeDir(source / "sub");
@@ -257,13 +250,11 @@ TEST(LatencyFs, RefusesAFailureOrStopItCannotMake) {
     SCOPED_TRACE(option);
     std::string out;
     std::string err;
-    const int status = RunProgram({KESTRUM_LATENCY_FS, "-o", option, source.prefix(), mount_point.prefix()}, {},
+    const int status = RunProgram({TLatencyMount::Program(), "-o", option, source.prefix(), mount_point.prefix()}, {},
                                   out, err);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err.rfind("latency_fs: " + option + ": ", 0), 0u) << err;
-    struct statfs st;
-    ASSERT_EQ(statfs(mount_point.prefix().c_str(), &st), 0);
-    EXPECT_NE(st.f_type, kFuseMagic);
+    EXPECT_FALSE(TLatencyMount::IsMounted(mount_point.prefix()));
     // Taken after all: not left mounted for the next.
     if (status == 0) umount2(mount_point.prefix().c_str(), MNT_DETACH);
   }
@@ -273,10 +264,7 @@ TEST(LatencyFs, RefusesAFailureOrStopItCannotMake) {
 // costs GETATTR (to check the permission) + OPENDIR, and a cold
 // fstatat(top, name) GETATTR(top) + LOOKUP(name) + GETATTR(name): of 2 + 3 x 2
 // calls, two names are had, and the daemon ends on the third.
-TEST(LatencyFs, StopAfterEndsTheDaemonAtTheCountAndLeavesTheMountDead) {
-  const std::string unavailable = TLatencyMount::Unavailable();
-  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
-
+TEST_F(LatencyFs, StopAfterEndsTheDaemonAtTheCountAndLeavesTheMountDead) {
   TTempDir source;
   const std::vector<std::string> names = {"f0", "f1", "f2", "f3", "f4"};
   for (const std::string& name : names) WriteFile(source / name, "");
@@ -319,10 +307,7 @@ bool MountedAt(const std::string& dir) {
   return false;
 }
 
-TEST(LatencyFs, LeavesNoMountNorDaemonBehind) {
-  const std::string unavailable = TLatencyMount::Unavailable();
-  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
-
+TEST_F(LatencyFs, LeavesNoMountNorDaemonBehind) {
   TTempDir source;
   MakeDir(source / "sub");
   struct TCase {

@@ -3,6 +3,7 @@
 // Header-only: the support library does not link the listing engine.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -20,6 +21,12 @@ namespace kestrum::test {
 
 // Every kind of entry listed: hidden, system, directories, read-only.
 inline constexpr TSearchFilter kAllKinds = sfHide | sfSystem | sfDir | sfReadOnly;
+
+// The lines of a listing, sorted.
+inline std::vector<std::string> Sorted(std::vector<std::string> lines) {
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
 
 // Runs the listing with `options`; the lines of the output file it wrote.
 inline std::vector<std::string> List(const TListingOptions& options) {

@@ -1,16 +1,13 @@
 #include "ui/place.h"
 
 #include <climits>
-#include <ostream>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ui_print.h"
+
 namespace kestrum::ui {
-
-// Points as (x, y) in failure messages.
-static void PrintTo(const TPoint& point, std::ostream* out) { *out << '(' << point.X << ", " << point.Y << ')'; }
-
 namespace {
 
 TEST(PlaceOnScreens, KeepsWhatIsOnTheScreensAndBringsBackTheRestTheLeastDistance) {

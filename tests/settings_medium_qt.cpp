@@ -60,7 +60,8 @@ std::vector<std::string> TSettingsMedium::Values() const {
 }
 
 void TSettingsMedium::Block(bool blocked) {
-  const std::string folder = impl_->settings.config() / "Halvorwick";
+  // The folder that holds the file.
+  const std::string folder = impl_->file.substr(0, impl_->file.rfind('/'));
   if (blocked) {
     WriteFile(folder, "");
   } else {

@@ -98,28 +98,6 @@ TEST(IntegerOfText, Conversions) {
   for (const TCase& c : cases) EXPECT_EQ(IntegerOfText(c.text), c.value) << '"' << c.text << '"';
 }
 
-// HOME set to `home` (unset for null) while the object lives, then as it was.
-class THome {
- public:
-  explicit THome(const char* home) {
-    if (const char* now = std::getenv("HOME")) before_ = now;
-    Set(home);
-  }
-  THome(const THome&) = delete;
-  THome& operator=(const THome&) = delete;
-  ~THome() { Set(before_ ? before_->c_str() : nullptr); }
-  static void Set(const char* home) {
-    if (home != nullptr) {
-      setenv("HOME", home, 1);
-    } else {
-      unsetenv("HOME");
-    }
-  }
-
- private:
-  std::optional<std::string> before_;
-};
-
 class SettingsStoreTest : public ::testing::Test {
  protected:
   // The program's texts are in the user's locale, UTF-8 where it is plain ASCII.
@@ -157,7 +135,7 @@ class SettingsStoreTest : public ::testing::Test {
 };
 
 TEST_F(SettingsStoreTest, NothingStoredGivesTheDefaultsInTableOrder) {
-  const THome home("/home/user");
+  const test::TEnvironment home("HOME", "/home/user");
   // Only the program's own file counts, not the organisation's.
   WriteFile(*config_ / "Halvorwick.conf", "[Display]\nTop=5\n");
   TSavedSettings values = DefaultSettings();
@@ -193,7 +171,7 @@ TEST_F(SettingsStoreTest, DefaultPathsAreInTheHomeFolderWithOneSeparator) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.home != nullptr ? c.home : "(unset)");
-    const THome home(c.home);
+    const test::TEnvironment home("HOME", c.home);
     const TSavedSettings values = DefaultSettings();
     EXPECT_EQ(values.InputFile, c.folder);
     EXPECT_EQ(values.OutputFile, std::string(c.folder) + "list.csv");

@@ -2,6 +2,7 @@
 // the message a call fails with.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -70,6 +71,28 @@ void SetAttributes(const std::string& path, std::uint32_t attributes);
 // On POSIX systems:
 
 void MakeLink(const std::string& target, const std::string& path);
+
+// The environment variable `name` set to `value` (unset for null) while the
+// object lives, then as it was, however the test ends.
+class TEnvironment {
+ public:
+  TEnvironment(const char* name, const char* value);
+  TEnvironment(const TEnvironment&) = delete;
+  TEnvironment& operator=(const TEnvironment&) = delete;
+  ~TEnvironment();
+
+ private:
+  std::string name_;
+  bool was_set_ = false;
+  std::string before_;
+};
+
+// Makes directories named `component` one in the other below `root` until
+// their path below it is longer than `length`, and an empty file `file` in
+// the deepest; the directories' path, relative to `root`, ending in "/".
+// Made relative to each other, since the whole path passes PATH_MAX.
+std::string MakeDeepDirs(const std::string& root, const std::string& component, std::size_t length,
+                         const std::string& file);
 // The program's settings file below the configuration folder `config`.
 std::string SettingsFile(const TTempDir& config);
 // Puts `text` into that file (making its folder), as an earlier run or the
@@ -124,6 +147,10 @@ class TLatencyMount {
   // Why no mount can be made here (not root, no /dev/fuse, latency_fs not
   // built), for GTEST_SKIP(); empty when one can.
   static std::string Unavailable();
+  // The daemon's program, where this build puts it; empty when not built.
+  static const char* Program();
+  // Whether a latency_fs (a FUSE file system) is mounted on `dir`.
+  static bool IsMounted(const std::string& dir);
 
  private:
   std::string prefix_;

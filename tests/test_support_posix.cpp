@@ -179,6 +179,51 @@ void MakeLink(const std::string& target, const std::string& path) {
   if (symlink(target.c_str(), path.c_str()) != 0) ADD_FAILURE() << "symlink " << path << ": " << std::strerror(errno);
 }
 
+TEnvironment::TEnvironment(const char* name, const char* value) : name_(name) {
+  if (const char* now = std::getenv(name)) {
+    was_set_ = true;
+    before_ = now;
+  }
+  if (value != nullptr) {
+    setenv(name, value, 1);
+  } else {
+    unsetenv(name);
+  }
+}
+
+TEnvironment::~TEnvironment() {
+  if (was_set_) {
+    setenv(name_.c_str(), before_.c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
+std::string MakeDeepDirs(const std::string& root, const std::string& component, std::size_t length,
+                         const std::string& file) {
+  std::string relative;
+  int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  while (fd >= 0 && relative.size() <= length) {
+    if (mkdirat(fd, component.c_str(), 0755) != 0) {
+      ADD_FAILURE() << "mkdirat " << root << relative << component << ": " << std::strerror(errno);
+      break;
+    }
+    const int next = openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    fd = next;
+    relative += component + "/";
+  }
+  if (fd < 0) {
+    ADD_FAILURE() << "cannot open " << root << relative << ": " << std::strerror(errno);
+    return relative;
+  }
+  const int made = openat(fd, file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (made < 0) ADD_FAILURE() << "cannot make " << root << relative << file << ": " << std::strerror(errno);
+  if (made >= 0) close(made);
+  close(fd);
+  return relative;
+}
+
 void SetMTime(const std::string& path, long long unix_seconds) {
   const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(unix_seconds), 0}};
   if (utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -271,11 +316,19 @@ const std::string& JapaneseLocales() {
 #define KESTRUM_LATENCY_FS ""
 #endif
 
+const char* TLatencyMount::Program() { return KESTRUM_LATENCY_FS; }
+
+bool TLatencyMount::IsMounted(const std::string& dir) {
+  constexpr long kFuseMagic = 0x65735546;
+  struct statfs st;
+  return statfs(dir.c_str(), &st) == 0 && st.f_type == kFuseMagic;
+}
+
 std::string TLatencyMount::Unavailable() {
   if (geteuid() != 0) return "mounting latency_fs for every user (allow_other) needs root";
   if (access("/dev/fuse", R_OK | W_OK) != 0) return std::string("no usable /dev/fuse: ") + std::strerror(errno);
-  if (*KESTRUM_LATENCY_FS == '\0') return "latency_fs was not built (libfuse3 missing)";
-  if (access(KESTRUM_LATENCY_FS, X_OK) != 0) return std::string("latency_fs not found at ") + KESTRUM_LATENCY_FS;
+  if (*Program() == '\0') return "latency_fs was not built (libfuse3 missing)";
+  if (access(Program(), X_OK) != 0) return std::string("latency_fs not found at ") + Program();
   return "";
 }
 
@@ -289,16 +342,14 @@ TLatencyMount::TLatencyMount(const std::string& source_dir, unsigned delay_us, c
   // Reachable by the unprivileged user of RunUnprivileged.
   chmod(templ.c_str(), 0755);
   prefix_ = templ + "/";
-  std::vector<std::string> argv = {KESTRUM_LATENCY_FS, "-o", "delay_us=" + std::to_string(delay_us)};
+  std::vector<std::string> argv = {Program(), "-o", "delay_us=" + std::to_string(delay_us)};
   if (!options.empty()) argv.insert(argv.end(), {"-o", options});
   argv.insert(argv.end(), {source_dir, templ});
   std::string out;
   std::string err;
   // Without -f the daemon's parent exits once the mount is there.
   const int status = RunProgram(argv, {}, out, err);
-  struct statfs st;
-  constexpr long kFuseMagic = 0x65735546;
-  mounted_ = status == 0 && statfs(templ.c_str(), &st) == 0 && st.f_type == kFuseMagic;
+  mounted_ = status == 0 && IsMounted(templ);
   if (!mounted_) {
     ADD_FAILURE() << "latency_fs " << source_dir << " " << templ << ": status " << status << ": " << err;
     return;

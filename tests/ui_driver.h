@@ -5,22 +5,12 @@
 
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
 
 #include "settings/settings_backend.h"
 #include "test_support.h"
 #include "ui/toolkit.h"
-
-namespace kestrum::ui {
-
-// Rectangles and points in failure messages.
-inline void PrintTo(const TRect& r, std::ostream* out) {
-  *out << '(' << r.Left << ", " << r.Top << ") " << r.Width << 'x' << r.Height;
-}
-inline void PrintTo(const TPoint& p, std::ostream* out) { *out << '(' << p.X << ", " << p.Y << ')'; }
-
-}  // namespace kestrum::ui
+#include "ui_print.h"
 
 namespace kestrum::test {
 

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
-#include <initializer_list>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,9 +54,11 @@ class WalkOrderTest : public ::testing::Test {
     return jobs;
   }
 
-  std::string Commit() {
+  // The text taken; the memory of the texts dropped into `dropped` where given.
+  std::string Commit(std::size_t* dropped = nullptr) {
     std::vector<TOutputText> ready;
-    order_.Commit(ready);
+    const std::size_t memory = order_.Commit(ready);
+    if (dropped != nullptr) *dropped = memory;
     std::string text;
     for (const TOutputText& t : ready) text.append(t.View());
     return text;
@@ -141,11 +144,9 @@ TEST_F(WalkOrderTest, DirectoryReachedAgainIsNotEnteredAgain) {
   read(*level[3], {}, "u\r\n");
   read(*level[4], {}, "u\r\n");
   read(*level[5], {1, 9}, "g\r\n");
-  std::vector<TOutputText> ready;
-  EXPECT_GT(order_.Commit(ready), 0u);  // the dropped text's memory
-  std::string text;
-  for (const TOutputText& t : ready) text.append(t.View());
-  EXPECT_EQ(text, "f\r\nu\r\nu\r\ng\r\n");
+  std::size_t dropped = 0;
+  EXPECT_EQ(Commit(&dropped), "f\r\nu\r\nu\r\ng\r\n");
+  EXPECT_GT(dropped, 0u);  // the dropped text's memory
   // Once a link's directory is entered, a later link to it is not queued.
   const std::vector<TReadJob*> below = StartAll();
   ASSERT_EQ(Names(below), (std::vector<std::string>{"below"}));

@@ -22,7 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include "listing/errors.h"
 #include "listing/run_listing.h"
 #include "listing_support.h"
 #include "platform/directory.h"
@@ -39,16 +38,11 @@ using test::List;
 using test::MakeDir;
 using test::MakeLink;
 using test::ReadFile;
+using test::Sorted;
 using test::TTempDir;
 using test::WriteFile;
 
 class WalkPosix : public test::TListingTest {};
-
-// The lines of a listing, sorted.
-std::vector<std::string> Sorted(std::vector<std::string> lines) {
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
 
 // Where each link leads decides whether it is entered: into the tree, to the
 // root or to a directory that holds it, never (its directory is listed
@@ -177,7 +171,7 @@ TEST_F(WalkPosix, DirectoriesAreEnteredWhateverTheFilterLists) {
 }
 
 TEST_F(WalkPosix, EveryColumnOfEveryKindByteForByte) {
-  setenv("TZ", "JST-9", 1);
+  const test::TEnvironment tz("TZ", "JST-9");
   MakeDir(tree_ / "my dir");
   WriteFile(tree_ / "my dir/表 \"q\",1.txt", "12345");
   WriteFile(tree_ / ".rc", "");
@@ -190,8 +184,7 @@ TEST_F(WalkPosix, EveryColumnOfEveryKindByteForByte) {
     test::SetMTime(tree_ / name, 1136041662);  // 2005-12-31 15:07:42 UTC
   }
   const std::string t = "\"2006/01/01 00:07\"";
-  std::vector<std::string> lines = List({tree_.prefix(), csv_, kAllKinds, ocAll, true});
-  std::sort(lines.begin(), lines.end());
+  const std::vector<std::string> lines = Sorted(List({tree_.prefix(), csv_, kAllKinds, ocAll, true}));
   const std::string p = tree_.prefix();
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "\"" + p + "my dir\"," + t + ",0,/Directory",
@@ -200,24 +193,12 @@ TEST_F(WalkPosix, EveryColumnOfEveryKindByteForByte) {
                        p + "big," + t + ",5000000000,",
                        p + "pipe," + t + ",0,/System",
                    }));
-  unsetenv("TZ");
 }
 
 TEST_F(WalkPosix, PathsLongerThanTheSystemLimitAreListed) {
-  const std::string component(250, 'n');
-  std::string relative;
-  int fd = open(tree_.prefix().c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(fd, 0);
-  while (tree_.prefix().size() + relative.size() <= PATH_MAX + 500) {
-    ASSERT_EQ(mkdirat(fd, component.c_str(), 0755), 0);
-    const int next = openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY);
-    close(fd);
-    fd = next;
-    relative += component + "/";
-  }
-  const int file = openat(fd, "deep file", O_WRONLY | O_CREAT, 0644);
-  close(file);
-  close(fd);
+  const std::string relative =
+      test::MakeDeepDirs(tree_.prefix(), std::string(250, 'n'), PATH_MAX + 500 - tree_.prefix().size(), "deep file");
+  ASSERT_FALSE(HasFailure());
   const std::vector<std::string> lines = List({tree_.prefix(), csv_, sfDir, ocAbs, true});
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "\"" + tree_.prefix() + relative + "deep file\"");
@@ -227,9 +208,8 @@ TEST_F(WalkPosix, PathsLongerThanTheSystemLimitAreListed) {
 int ListWithUnreadableDirectory(const std::string& prefix) {
   // The closed directory has mode 0, so it is read-only too.
   RunListing({prefix + "tree/", prefix + "out/list.csv", sfDir | sfReadOnly, 0, true});
-  std::vector<std::string> lines = Lines(ReadFile(prefix + "out/list.csv"));
-  std::sort(lines.begin(), lines.end());
-  return lines == std::vector<std::string>{"after", "closed", "open"} ? 0 : 1;
+  const std::vector<std::string> expected = {"after", "closed", "open"};
+  return Sorted(Lines(ReadFile(prefix + "out/list.csv"))) == expected ? 0 : 1;
 }
 
 // In a child whose every descriptor but one is taken: the output file gets

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -83,18 +84,17 @@ TEST(WindowFrameTest, StoredPlaceOffTheScreenIsBroughtBack) {
   ASSERT_EQ(area, QRect(0, 0, 1024, 768)) << "the display of scripts/with-window-manager, without panels";
   struct TCase {
     QPoint stored;
-    // Where the frame's edges go: a number is that edge's place, kRight and
-    // kBottom the screen's edge.
-    int left, top;
+    // Where the frame's left and top edges go; nothing: its right or bottom
+    // edge against the screen's.
+    std::optional<int> left, top;
   };
-  constexpr int kRight = -1000000, kBottom = -2000000;
   const TCase cases[] = {
-      {{600, 300}, 600, 300},             // wholly on the screen: exactly there
-      {{3000, 2000}, kRight, kBottom},    // a monitor since unplugged
-      {{1000, 100}, kRight, 100},         // beyond the right edge
-      {{100, 700}, 100, kBottom},         // beyond the bottom edge
-      {{-3, -30}, 0, 0},                  // the title bar above the screen
-      {{-500, 300}, 0, 300},              // beyond the left edge
+      {{600, 300}, 600, 300},                      // wholly on the screen: exactly there
+      {{3000, 2000}, std::nullopt, std::nullopt},  // a monitor since unplugged
+      {{1000, 100}, std::nullopt, 100},            // beyond the right edge
+      {{100, 700}, 100, std::nullopt},             // beyond the bottom edge
+      {{-3, -30}, 0, 0},                           // the title bar above the screen
+      {{-500, 300}, 0, 300},                       // beyond the left edge
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.stored));
@@ -106,14 +106,13 @@ TEST(WindowFrameTest, StoredPlaceOffTheScreenIsBroughtBack) {
     const QWidget* window = ui::qt::WidgetOf(form.Window);
     const auto placed = [&] {
       const QRect frame = window->frameGeometry();
-      const int left = c.left == kRight ? area.x() + area.width() - frame.width() : c.left;
-      const int top = c.top == kBottom ? area.y() + area.height() - frame.height() : c.top;
-      return frame.topLeft() == QPoint(left, top);
+      return frame.topLeft() == QPoint(c.left.value_or(area.x() + area.width() - frame.width()),
+                                       c.top.value_or(area.y() + area.height() - frame.height()));
     };
     // The frame is known once framed: the window manager moves it then.
-    EXPECT_TRUE(QTest::qWaitFor(placed, 20000)) << "the frame is at " << ::testing::PrintToString(window->frameGeometry().topLeft())
-                                               << ", " << window->frameGeometry().width() << " x "
-                                               << window->frameGeometry().height();
+    EXPECT_TRUE(QTest::qWaitFor(placed, 20000))
+        << "the frame is at " << ::testing::PrintToString(window->frameGeometry().topLeft()) << ", "
+        << window->frameGeometry().width() << " x " << window->frameGeometry().height();
     EXPECT_TRUE(area.contains(window->frameGeometry()));
     QTest::mouseClick(ui::qt::WidgetOf(form.BtnClose), Qt::LeftButton);
     ASSERT_FALSE(form.Window.Visible());

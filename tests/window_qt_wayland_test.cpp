@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/settings_store.h"
 #include "test_support.h"
 #include "ui/dir.h"
 #include "ui/toolkit/native_qt.h"
