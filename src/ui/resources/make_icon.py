@@ -32,9 +32,8 @@ PALETTE = [
 ]
 
 
-def read_png(path):
-    """The RGBA rows of an 8-bit RGBA, non-interlaced PNG."""
-    data = open(path, "rb").read()
+def read_png(data, path):
+    """The RGBA rows of `data`, an 8-bit RGBA, non-interlaced PNG (the file `path`)."""
     assert data[:8] == b"\x89PNG\r\n\x1a\n", path
     pos, idat, width, height = 8, b"", 0, 0
     while pos < len(data):
@@ -116,10 +115,12 @@ def main():
     images = []
     for size in (256, 48, 32, 16):
         path = os.path.join(HERE, f"kestrum-{size}.png")
-        width, height, rows = read_png(path)
+        with open(path, "rb") as f:
+            data = f.read()
+        width, height, rows = read_png(data, path)
         assert (width, height) == (size, size), f"{path}: not {size} x {size}"
         if size == 256:
-            images.append((size, open(path, "rb").read(), 0, 32))
+            images.append((size, data, 0, 32))
         elif size == 48:
             images.append((size, icon_image_32(width, height, rows), 0, 32))
         else:

@@ -183,8 +183,7 @@ def icon(size):
     The geometry is laid out on a 256-pixel grid. Sizes up to 64 are drawn on
     that grid itself; larger ones on the grid scaled by a whole factor, so
     each is drawn at four times its size at least and its edges come out
-    smooth. At factor 1 the drawing is the one the 16 and 32 pictures have
-    always had, so they stay as they are."""
+    smooth; factor 1 is the 256-pixel grid itself."""
     k = max(1, math.ceil(size * 4 / 256))
     s = 256 * k
     img = Image.new("RGBA", (s, s), (0, 0, 0, 0))
