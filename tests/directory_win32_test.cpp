@@ -702,42 +702,24 @@ TEST(DirectoryWin32, WalkEntersLinksOnlyOutOfTheTreeAndOnlyOnce) {
                     r + "b\\side", r + "out", r + "out\\back", r + "out\\o.txt"}));
 }
 
-// The Linux build's latency_fs (tests/latency_fs.cpp), which Wine starts; empty: not built.
-#ifndef KESTRUM_LINUX_LATENCY_FS
-#define KESTRUM_LINUX_LATENCY_FS ""
-#endif
-
 // The Linux path `path` as Wine's Z: drive (the Linux root) names it.
 std::string OnDriveZ(std::string path) {
   std::replace(path.begin(), path.end(), '/', '\\');
   return "Z:" + path;
 }
 
-// What the file `path` holds, read to its end (a Linux /proc file tells no
-// size); empty when it cannot be opened.
-std::string ReadToEnd(const std::string& path) {
-  const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                               0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {};
-  std::string text;
-  char buffer[4096];
-  DWORD n = 0;
-  while (ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n != 0) text.append(buffer, n);
-  CloseHandle(h);
-  return text;
-}
-
 // Why the Linux latency_fs cannot be mounted from here, for GTEST_SKIP();
 // empty when it can.
 std::string LatencyMountUnavailable() {
   if (!UnderWine()) return "the Linux latency_fs is started only under Wine";
+  // The Linux build's latency_fs (tests/latency_fs.cpp), where tests/CMakeLists.txt expects it.
   const std::string daemon = KESTRUM_LINUX_LATENCY_FS;
   if (daemon.empty() || !test::Exists(OnDriveZ(daemon))) {
     return "the Linux latency_fs is not built at '" + daemon +
            "' (cmake --preset release && cmake --build --preset release --target latency_fs)";
   }
   // /proc/self is the Wine server's, which runs as the user of the tests.
-  if (ReadToEnd("Z:\\proc\\self\\status").find("\nUid:\t0\t") == std::string::npos) {
+  if (test::ReadFile("Z:\\proc\\self\\status").find("\nUid:\t0\t") == std::string::npos) {
     return "mounting latency_fs for every user (allow_other) needs root";
   }
   const HANDLE fuse = CreateFileA("Z:\\dev\\fuse", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -776,8 +758,9 @@ class TWineLatencyMount {
     const auto seen = [&] { return test::Exists(prefix_ + shown); };
     RunLinuxProgram(work_, "/bin/sh", "-c \"" + script + "\"", [&] { return seen() || Ended(); });
     if (!seen()) {
+      const std::string err = work_ + "daemon.err";  // missing where the shell did not start
       ADD_FAILURE() << "latency_fs -o " << options << " did not mount " << mount_ << ": "
-                    << ReadToEnd(work_ + "daemon.err");
+                    << (test::Exists(err) ? test::ReadFile(err) : std::string());
     }
   }
   TWineLatencyMount(const TWineLatencyMount&) = delete;
