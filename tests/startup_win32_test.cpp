@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "registry_key_win32.h"
 #include "test_support.h"
 
 namespace kestrum {
@@ -67,30 +68,7 @@ DWORD RunProgram(const std::vector<std::string>& arguments, const std::function<
 
 // Every value below the program's key, by "subkey\name": type and data.
 // Only read: the unattended run must leave the stored settings as they are.
-std::map<std::string, std::pair<DWORD, std::string>> StoredValues() {
-  std::map<std::string, std::pair<DWORD, std::string>> values;
-  HKEY main = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Halvorwick\\Kestrum", 0, KEY_READ, &main) != ERROR_SUCCESS) {
-    return values;
-  }
-  char section[256];
-  for (DWORD i = 0;; ++i) {
-    DWORD section_size = sizeof(section);
-    if (RegEnumKeyExA(main, i, section, &section_size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(main, section, 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
-    char name[256];
-    BYTE data[4096];
-    for (DWORD j = 0;; ++j) {
-      DWORD name_size = sizeof(name), data_size = sizeof(data), type = 0;
-      if (RegEnumValueA(key, j, name, &name_size, nullptr, &type, data, &data_size) != ERROR_SUCCESS) break;
-      values[std::string(section) + "\\" + name] = {type, std::string(reinterpret_cast<char*>(data), data_size)};
-    }
-    RegCloseKey(key);
-  }
-  RegCloseKey(main);
-  return values;
-}
+std::map<std::string, test::TRegValue> StoredValues() { return test::ValuesBelow("Software\\Halvorwick\\Kestrum"); }
 
 // The icon in its four sizes, largest first (256 as PNG, which the system
 // takes at that size; 48 in 32 bits; 32 and 16 in 16 colours), each image one
