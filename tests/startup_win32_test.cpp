@@ -14,6 +14,7 @@
 
 #include "registry_key_win32.h"
 #include "test_support.h"
+#include "test_support_win32.h"
 
 namespace kestrum {
 namespace {
@@ -79,32 +80,21 @@ TEST(StartupWin32, ProgramCarriesItsIconAndVersion) {
   HMODULE module = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(module, nullptr) << program;
   // The icon group: its entries, then each image's own header.
-  HRSRC group = FindResourceA(module, "MAINICON", MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
-  ASSERT_NE(group, nullptr);
-  const auto* directory = static_cast<const BYTE*>(LockResource(LoadResource(module, group)));
-  ASSERT_NE(directory, nullptr);
-  const WORD count = *reinterpret_cast<const WORD*>(directory + 4);
   std::vector<std::string> images;
-  for (WORD i = 0; i < count; ++i) {
-    const BYTE* entry = directory + 6 + 14 * i;  // width, height, colours, reserved, planes, bits, size, id
-    const int size = entry[0] == 0 ? 256 : entry[0];
-    const WORD id = *reinterpret_cast<const WORD*>(entry + 12);
-    HRSRC image = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(3));  // RT_ICON
-    ASSERT_NE(image, nullptr);
-    const DWORD bytes = SizeofResource(module, image);
-    auto* data = static_cast<BYTE*>(LockResource(LoadResource(module, image)));
-    ASSERT_NE(data, nullptr);
+  for (const test::TIconImage& image : test::IconImages(module)) {
+    const int size = image.Width;
+    const auto* data = reinterpret_cast<const BYTE*>(image.Bytes.data());
     std::string format;
-    if (bytes >= 24 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) {
+    if (image.Bytes.size() >= 24 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) {
       // The width and height of the PNG's header, big-endian.
       const auto number = [](const BYTE* p) { return std::to_string(p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]); };
       format = "PNG " + number(data + 16) + "x" + number(data + 20);
     } else {
       format = std::to_string(reinterpret_cast<const BITMAPINFOHEADER*>(data)->biBitCount) + " bits";
     }
-    images.push_back(std::to_string(size) + "x" + std::to_string(entry[1] == 0 ? 256 : entry[1]) + " " +
-                     std::to_string(entry[2]) + " colours, " + format);
-    HICON icon = CreateIconFromResourceEx(data, bytes, TRUE, 0x00030000, size, size, LR_DEFAULTCOLOR);
+    images.push_back(std::to_string(size) + "x" + std::to_string(image.Height) + " " + std::to_string(image.Colours) +
+                     " colours, " + format);
+    HICON icon = image.MakeIcon();
     ASSERT_NE(icon, nullptr) << images.back();
     ICONINFO info{};
     ASSERT_TRUE(GetIconInfo(icon, &info)) << images.back();

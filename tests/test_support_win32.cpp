@@ -205,4 +205,37 @@ platform::TDirId DirectoryId(const std::wstring& path) {
   return id.value_or(platform::TDirId{});
 }
 
+HICON TIconImage::MakeIcon() const {
+  // The resource's bytes, which the system only reads.
+  auto* const data = reinterpret_cast<BYTE*>(const_cast<char*>(Bytes.data()));
+  return CreateIconFromResourceEx(data, static_cast<DWORD>(Bytes.size()), TRUE, 0x00030000, Width, Height,
+                                  LR_DEFAULTCOLOR);
+}
+
+std::vector<TIconImage> IconImages(HMODULE module) {
+  const HRSRC group = FindResourceA(module, "MAINICON", MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
+  const auto* const directory =
+      group != nullptr ? static_cast<const BYTE*>(LockResource(LoadResource(module, group))) : nullptr;
+  if (directory == nullptr) {
+    ADD_FAILURE() << "no icon group MAINICON" << LastError();
+    return {};
+  }
+  std::vector<TIconImage> images;
+  const WORD count = *reinterpret_cast<const WORD*>(directory + 4);
+  for (WORD i = 0; i < count; ++i) {
+    const BYTE* const entry = directory + 6 + 14 * i;  // width, height, colours, reserved, planes, bits, size, id
+    const WORD id = *reinterpret_cast<const WORD*>(entry + 12);
+    const HRSRC image = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(3));  // RT_ICON
+    const auto* const data =
+        image != nullptr ? static_cast<const char*>(LockResource(LoadResource(module, image))) : nullptr;
+    if (data == nullptr) {
+      ADD_FAILURE() << "no icon image " << id << LastError();
+      return {};
+    }
+    images.push_back({entry[0] == 0 ? 256 : entry[0], entry[1] == 0 ? 256 : entry[1], entry[2],
+                      std::string_view(data, SizeofResource(module, image))});
+  }
+  return images;
+}
+
 }  // namespace kestrum::test
