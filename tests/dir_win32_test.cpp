@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,6 @@
 
 #include "settings_medium.h"
 #include "ui/toolkit/native_win32.h"
-#include "ui_driver.h"
 
 namespace kestrum {
 namespace {
@@ -24,15 +24,14 @@ TEST(DirWin32Test, StoredPlaceOffTheScreenIsBroughtBack) {
   struct TCase {
     const char* left;
     const char* top;
-    // Where the frame's edges go: a number is that edge's place, kRight and
-    // kBottom the work area's edge.
-    LONG x, y;
+    // Where the frame's left and top edges go; none: its right and bottom
+    // edges on the work area's.
+    std::optional<LONG> x, y;
   };
-  constexpr LONG kRight = -1000000, kBottom = -2000000;
   const TCase cases[] = {
-      {"600", "300", 600, 300},           // wholly on the screen: exactly there
-      {"3000", "2000", kRight, kBottom},  // a monitor since unplugged
-      {"-5", "-20", 0, 0},                // the title bar above the screen
+      {"600", "300", 600, 300},                      // wholly on the screen: exactly there
+      {"3000", "2000", std::nullopt, std::nullopt},  // a monitor since unplugged
+      {"-5", "-20", 0, 0},                           // the title bar above the screen
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.left) + ", " + c.top);
@@ -53,8 +52,8 @@ TEST(DirWin32Test, StoredPlaceOffTheScreenIsBroughtBack) {
     GetWindowRect(window, &frame);
     const LONG width = frame.right - frame.left;
     const LONG height = frame.bottom - frame.top;
-    EXPECT_EQ(frame.left, c.x == kRight ? work.right - width : c.x);
-    EXPECT_EQ(frame.top, c.y == kBottom ? work.bottom - height : c.y);
+    EXPECT_EQ(frame.left, c.x.value_or(work.right - width));
+    EXPECT_EQ(frame.top, c.y.value_or(work.bottom - height));
     EXPECT_TRUE(frame.left >= work.left && frame.top >= work.top && frame.right <= work.right &&
                 frame.bottom <= work.bottom);
     form.BtnClose.Click();

@@ -20,10 +20,12 @@
 #include "listing_support.h"
 #include "platform/directory.h"
 #include "test_support.h"
+#include "test_support_win32.h"
 
 namespace kestrum::platform {
 namespace {
 
+using test::DirectoryId;
 using test::Entries;
 using test::FileTime;
 using test::IdOf;
@@ -52,18 +54,6 @@ void WriteFileW(const std::wstring& path) {
   const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
   CloseHandle(h);
-}
-
-// The identity of the directory at `path` ("\\?\" form, ending in "\"), read through a handle of its own.
-TDirId IdByPath(const std::wstring& path) {
-  constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  const HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShare, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  EXPECT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
-  BY_HANDLE_FILE_INFORMATION info{};
-  EXPECT_TRUE(GetFileInformationByHandle(h, &info)) << GetLastError();
-  CloseHandle(h);
-  return {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
 std::vector<std::string> Sorted(std::vector<std::string> lines) {
@@ -208,31 +198,36 @@ TEST(DirectoryWin32, OpenOfWhatIsNoDirectoryTellsTheSystemsCodeAndIsSkipped) {
   }
 }
 
+// Opens `prefix` with `dir`, which reads no entry and tells no error, its
+// identity `id`.
+void ExpectOpensEmpty(TDirectory& dir, const std::string& prefix, const TDirId& id) {
+  ASSERT_TRUE(dir.Open(prefix)) << prefix;
+  EXPECT_EQ(dir.Error(), 0) << prefix;
+  TNameBatch batch;
+  EXPECT_FALSE(dir.Read(batch)) << prefix;
+  EXPECT_TRUE(batch.Entries().empty()) << prefix;
+  EXPECT_EQ(dir.Error(), 0) << prefix;
+  EXPECT_EQ(dir.Id(), id) << prefix;
+}
+
 // A search that finds no name in a directory that exists opens, with no
 // entries; its identity is its directory's, as that of any search.
 TEST(DirectoryWin32, PrefixThatSelectsNoNameOpensWithNoEntries) {
   TTempDir tmp;
   MakeDir(tmp / "empty");
   WriteFile(tmp / "abc", "");
-  const std::wstring wide = L"\\\\?\\" + Wide(tmp.prefix());
   struct TCase {
     std::string prefix;
-    std::wstring path;  // its directory, "\\?\" form
+    std::string dir;  // its directory
   };
   const TCase cases[] = {
-      {tmp / "zzz", wide},
-      {tmp / "empty\\zzz", wide + L"empty\\"},
-      {tmp / "abcd", wide},
+      {tmp / "zzz", tmp.prefix()},
+      {tmp / "empty\\zzz", tmp / "empty"},
+      {tmp / "abcd", tmp.prefix()},
   };
   for (const TCase& c : cases) {
     TDirectory dir;
-    ASSERT_TRUE(dir.Open(c.prefix)) << c.prefix;
-    EXPECT_EQ(dir.Error(), 0) << c.prefix;
-    TNameBatch batch;
-    EXPECT_FALSE(dir.Read(batch)) << c.prefix;
-    EXPECT_TRUE(batch.Entries().empty()) << c.prefix;
-    EXPECT_EQ(dir.Error(), 0) << c.prefix;
-    EXPECT_EQ(dir.Id(), IdByPath(c.path)) << c.prefix;
+    ASSERT_NO_FATAL_FAILURE(ExpectOpensEmpty(dir, c.prefix, DirectoryId(c.dir)));
     TSearchRec rec;
     EXPECT_FALSE(dir.Next(rec)) << c.prefix;
   }
@@ -289,7 +284,7 @@ TEST(DirectoryWin32, PathsPastTheAnsiLimitAreWalked) {
   TTempDir out;
   const std::string component(60, 'n');
   std::string relative;
-  std::wstring wide = L"\\\\?\\" + Wide(tree.prefix());
+  std::wstring wide = test::LongWide(tree.prefix()) + L"\\";
   while (tree.prefix().size() + relative.size() <= 2 * MAX_PATH) {
     relative += component + "\\";
     wide += Wide(component) + L"\\";
@@ -342,8 +337,8 @@ const TDirEntry* FindEntry(TDirectory& dir, TNameBatch& batch, std::string_view 
 // past the ANSI functions' limit.
 struct TIdentityTree {
   TTempDir tmp;
-  std::wstring wide = L"\\\\?\\" + Wide(tmp.prefix());  // the folder's "\\?\" path
-  std::string deep = tmp.prefix();                          // the deepest folder's prefix
+  std::wstring wide = test::LongWide(tmp.prefix()) + L"\\";  // the folder's "\\?\" path
+  std::string deep = tmp.prefix();                            // the deepest folder's prefix
   std::wstring deep_wide = wide;
   std::string deep_parent;
 
@@ -389,7 +384,7 @@ TEST(DirectoryWin32, OpenedDirectoryHasTheIdentityItsPathHas) {
     ASSERT_TRUE(dir.Open(c.prefix, std::nullopt, c.exact)) << c.prefix;
     TNameBatch batch;
     EXPECT_TRUE(dir.Read(batch)) << c.prefix;
-    EXPECT_EQ(dir.Id(), IdByPath(c.path)) << c.prefix;
+    EXPECT_EQ(dir.Id(), DirectoryId(c.path)) << c.prefix;
   }
 }
 
@@ -586,13 +581,7 @@ TEST(DirectoryWin32, EmptyDriveRootOpensWithNoEntries) {
   if (drive.letter().empty()) GTEST_SKIP() << "no drive letter could be given to a folder";
   for (const std::string& prefix : {drive.letter() + "\\", drive.letter() + "\\zzz"}) {
     TDirectory dir;
-    EXPECT_TRUE(dir.Open(prefix)) << prefix;
-    EXPECT_EQ(dir.Error(), 0) << prefix;
-    TNameBatch batch;
-    EXPECT_FALSE(dir.Read(batch)) << prefix;
-    EXPECT_TRUE(batch.Entries().empty()) << prefix;
-    EXPECT_EQ(dir.Error(), 0) << prefix;
-    EXPECT_EQ(dir.Id(), IdByPath(L"\\\\?\\" + Wide(tmp / "drive\\"))) << prefix;
+    ExpectOpensEmpty(dir, prefix, DirectoryId(tmp / "drive"));
   }
 }
 
@@ -713,42 +702,24 @@ TEST(DirectoryWin32, WalkEntersLinksOnlyOutOfTheTreeAndOnlyOnce) {
                     r + "b\\side", r + "out", r + "out\\back", r + "out\\o.txt"}));
 }
 
-// The Linux build's latency_fs (tests/latency_fs.cpp), which Wine starts; empty: not built.
-#ifndef KESTRUM_LINUX_LATENCY_FS
-#define KESTRUM_LINUX_LATENCY_FS ""
-#endif
-
 // The Linux path `path` as Wine's Z: drive (the Linux root) names it.
 std::string OnDriveZ(std::string path) {
   std::replace(path.begin(), path.end(), '/', '\\');
   return "Z:" + path;
 }
 
-// What the file `path` holds, read to its end (a Linux /proc file tells no
-// size); empty when it cannot be opened.
-std::string ReadToEnd(const std::string& path) {
-  const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                               0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {};
-  std::string text;
-  char buffer[4096];
-  DWORD n = 0;
-  while (ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n != 0) text.append(buffer, n);
-  CloseHandle(h);
-  return text;
-}
-
 // Why the Linux latency_fs cannot be mounted from here, for GTEST_SKIP();
 // empty when it can.
 std::string LatencyMountUnavailable() {
   if (!UnderWine()) return "the Linux latency_fs is started only under Wine";
+  // The Linux build's latency_fs (tests/latency_fs.cpp), where tests/CMakeLists.txt expects it.
   const std::string daemon = KESTRUM_LINUX_LATENCY_FS;
   if (daemon.empty() || !test::Exists(OnDriveZ(daemon))) {
     return "the Linux latency_fs is not built at '" + daemon +
            "' (cmake --preset release && cmake --build --preset release --target latency_fs)";
   }
   // /proc/self is the Wine server's, which runs as the user of the tests.
-  if (ReadToEnd("Z:\\proc\\self\\status").find("\nUid:\t0\t") == std::string::npos) {
+  if (test::ReadFile("Z:\\proc\\self\\status").find("\nUid:\t0\t") == std::string::npos) {
     return "mounting latency_fs for every user (allow_other) needs root";
   }
   const HANDLE fuse = CreateFileA("Z:\\dev\\fuse", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -787,8 +758,9 @@ class TWineLatencyMount {
     const auto seen = [&] { return test::Exists(prefix_ + shown); };
     RunLinuxProgram(work_, "/bin/sh", "-c \"" + script + "\"", [&] { return seen() || Ended(); });
     if (!seen()) {
+      const std::string err = work_ + "daemon.err";  // missing where the shell did not start
       ADD_FAILURE() << "latency_fs -o " << options << " did not mount " << mount_ << ": "
-                    << ReadToEnd(work_ + "daemon.err");
+                    << (test::Exists(err) ? test::ReadFile(err) : std::string());
     }
   }
   TWineLatencyMount(const TWineLatencyMount&) = delete;
@@ -1005,7 +977,7 @@ TEST(DirectoryWin32, DirectoryWhoseListingIsRefusedIsSearchedInstead) {
     TLeadsTo leads_to;
     EXPECT_TRUE(dir.Facts(*entry, TWantedFacts::kAll, rec, &leads_to)) << error;
     EXPECT_FALSE(leads_to.id) << error;
-    EXPECT_EQ(dir.Id(), IdByPath(L"\\\\?\\" + Wide(tmp.prefix()))) << error;
+    EXPECT_EQ(dir.Id(), DirectoryId(tmp.prefix())) << error;
   }
 }
 

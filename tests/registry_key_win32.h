@@ -6,8 +6,14 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +25,48 @@ namespace kestrum::test {
 struct TRegValue {
   DWORD Type = REG_NONE;
   std::string Data;
+  friend bool operator==(const TRegValue&, const TRegValue&) = default;
 };
+
+// A value in failure messages.
+inline void PrintTo(const TRegValue& value, std::ostream* out) {
+  *out << "type " << value.Type << ", " << ::testing::PrintToString(value.Data);
+}
+
+// Every value in the subkeys of HKEY_CURRENT_USER\`path`, by "subkey\name",
+// as stored; none when the key is missing. Only read.
+inline std::map<std::string, TRegValue> ValuesBelow(const std::string& path) {
+  std::map<std::string, TRegValue> values;
+  HKEY main = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &main) != ERROR_SUCCESS) return values;
+  char section[256];  // a key's name has 255 characters at most
+  for (DWORD i = 0;; ++i) {
+    DWORD section_size = sizeof section;
+    if (RegEnumKeyExA(main, i, section, &section_size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(main, section, 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
+    std::vector<char> name(16384);  // a value's name has 16383 characters at most
+    std::vector<BYTE> data(4096);
+    for (DWORD j = 0;;) {
+      DWORD name_size = static_cast<DWORD>(name.size());
+      DWORD data_size = static_cast<DWORD>(data.size());
+      TRegValue value;
+      const LSTATUS status =
+          RegEnumValueA(key, j, name.data(), &name_size, nullptr, &value.Type, data.data(), &data_size);
+      if (status == ERROR_MORE_DATA) {  // the data: once more with room for it
+        data.resize(std::max<std::size_t>(2 * data.size(), data_size));
+        continue;
+      }
+      if (status != ERROR_SUCCESS) break;
+      value.Data.assign(reinterpret_cast<const char*>(data.data()), data_size);
+      values[std::string(section) + "\\" + std::string(name.data(), name_size)] = std::move(value);
+      ++j;
+    }
+    RegCloseKey(key);
+  }
+  RegCloseKey(main);
+  return values;
+}
 
 // From its making on, the store uses a fresh key, unique to the process and
 // the object; nothing is made in the registry until someone writes there.

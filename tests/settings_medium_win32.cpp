@@ -30,26 +30,13 @@ void TSettingsMedium::StoreOtherKind(const char* section, const char* name, int 
 // The sections are the main key's subkeys, the values theirs.
 std::vector<std::string> TSettingsMedium::Values() const {
   std::vector<std::string> values;
-  HKEY main = impl_->key.Open("");
-  if (main == nullptr) return values;
-  char section[256];
-  for (DWORD i = 0;; ++i) {
-    DWORD section_size = sizeof section;
-    if (RegEnumKeyExA(main, i, section, &section_size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    HKEY key = impl_->key.Open(section);
-    if (key == nullptr) continue;
-    char name[256];
-    for (DWORD j = 0;; ++j) {
-      DWORD name_size = sizeof name;
-      if (RegEnumValueA(key, j, name, &name_size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-      const TRegValue value = impl_->key.Get(section, name);
-      std::string text = value.Data;
-      if (!text.empty() && text.back() == '\0') text.pop_back();
-      values.push_back(std::string(section) + "/" + name + (value.Type == REG_SZ ? "=" + text : ": no text"));
-    }
-    RegCloseKey(key);
+  for (const auto& [where, value] : ValuesBelow(impl_->key.path())) {
+    std::string entry = where;
+    entry[entry.find('\\')] = '/';  // the first "\" ends the section's name: a key's name holds none
+    std::string text = value.Data;
+    if (!text.empty() && text.back() == '\0') text.pop_back();
+    values.push_back(entry + (value.Type == REG_SZ ? "=" + text : ": no text"));
   }
-  RegCloseKey(main);
   std::sort(values.begin(), values.end());
   return values;
 }

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "registry_key_win32.h"
 #include "test_support.h"
+#include "test_support_win32.h"
 
 namespace kestrum {
 namespace {
@@ -67,30 +69,7 @@ DWORD RunProgram(const std::vector<std::string>& arguments, const std::function<
 
 // Every value below the program's key, by "subkey\name": type and data.
 // Only read: the unattended run must leave the stored settings as they are.
-std::map<std::string, std::pair<DWORD, std::string>> StoredValues() {
-  std::map<std::string, std::pair<DWORD, std::string>> values;
-  HKEY main = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Halvorwick\\Kestrum", 0, KEY_READ, &main) != ERROR_SUCCESS) {
-    return values;
-  }
-  char section[256];
-  for (DWORD i = 0;; ++i) {
-    DWORD section_size = sizeof(section);
-    if (RegEnumKeyExA(main, i, section, &section_size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(main, section, 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
-    char name[256];
-    BYTE data[4096];
-    for (DWORD j = 0;; ++j) {
-      DWORD name_size = sizeof(name), data_size = sizeof(data), type = 0;
-      if (RegEnumValueA(key, j, name, &name_size, nullptr, &type, data, &data_size) != ERROR_SUCCESS) break;
-      values[std::string(section) + "\\" + name] = {type, std::string(reinterpret_cast<char*>(data), data_size)};
-    }
-    RegCloseKey(key);
-  }
-  RegCloseKey(main);
-  return values;
-}
+std::map<std::string, test::TRegValue> StoredValues() { return test::ValuesBelow("Software\\Halvorwick\\Kestrum"); }
 
 // The icon in its four sizes, largest first (256 as PNG, which the system
 // takes at that size; 48 in 32 bits; 32 and 16 in 16 colours), each image one
@@ -101,32 +80,21 @@ TEST(StartupWin32, ProgramCarriesItsIconAndVersion) {
   HMODULE module = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(module, nullptr) << program;
   // The icon group: its entries, then each image's own header.
-  HRSRC group = FindResourceA(module, "MAINICON", MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
-  ASSERT_NE(group, nullptr);
-  const auto* directory = static_cast<const BYTE*>(LockResource(LoadResource(module, group)));
-  ASSERT_NE(directory, nullptr);
-  const WORD count = *reinterpret_cast<const WORD*>(directory + 4);
   std::vector<std::string> images;
-  for (WORD i = 0; i < count; ++i) {
-    const BYTE* entry = directory + 6 + 14 * i;  // width, height, colours, reserved, planes, bits, size, id
-    const int size = entry[0] == 0 ? 256 : entry[0];
-    const WORD id = *reinterpret_cast<const WORD*>(entry + 12);
-    HRSRC image = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(3));  // RT_ICON
-    ASSERT_NE(image, nullptr);
-    const DWORD bytes = SizeofResource(module, image);
-    auto* data = static_cast<BYTE*>(LockResource(LoadResource(module, image)));
-    ASSERT_NE(data, nullptr);
+  for (const test::TIconImage& image : test::IconImages(module)) {
+    const int size = image.Width;
+    const auto* data = reinterpret_cast<const BYTE*>(image.Bytes.data());
     std::string format;
-    if (bytes >= 24 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) {
+    if (image.Bytes.size() >= 24 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) {
       // The width and height of the PNG's header, big-endian.
       const auto number = [](const BYTE* p) { return std::to_string(p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]); };
       format = "PNG " + number(data + 16) + "x" + number(data + 20);
     } else {
       format = std::to_string(reinterpret_cast<const BITMAPINFOHEADER*>(data)->biBitCount) + " bits";
     }
-    images.push_back(std::to_string(size) + "x" + std::to_string(entry[1] == 0 ? 256 : entry[1]) + " " +
-                     std::to_string(entry[2]) + " colours, " + format);
-    HICON icon = CreateIconFromResourceEx(data, bytes, TRUE, 0x00030000, size, size, LR_DEFAULTCOLOR);
+    images.push_back(std::to_string(size) + "x" + std::to_string(image.Height) + " " + std::to_string(image.Colours) +
+                     " colours, " + format);
+    HICON icon = image.MakeIcon();
     ASSERT_NE(icon, nullptr) << images.back();
     ICONINFO info{};
     ASSERT_TRUE(GetIconInfo(icon, &info)) << images.back();

@@ -63,7 +63,7 @@ std::string FailureOf(F&& f) {
 }
 
 #ifdef _WIN32
-// On Windows:
+// On Windows (more in test_support_win32.h):
 
 // Sets the attributes (FILE_ATTRIBUTE_*) of `path`; fails the test when it cannot.
 void SetAttributes(const std::string& path, std::uint32_t attributes);

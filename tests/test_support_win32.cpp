@@ -1,9 +1,12 @@
 #include <windows.h>
 
+#include "test_support_win32.h"
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,33 +19,24 @@ namespace {
 
 std::string LastError() { return " (error " + std::to_string(GetLastError()) + ")"; }
 
-// The path in UTF-16 in "\\?\" form, so that no depth is too deep.
-std::wstring LongWide(const std::string& path) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
-  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  std::wstring full(size, L'\0');
-  full.resize(GetFullPathNameW(wide.c_str(), size, full.data(), nullptr));
-  while (full.size() > 3 && full.back() == L'\\') full.pop_back();
-  return L"\\\\?\\" + full;
-}
-
 // The identity of the directory at `path`; none when it cannot be opened.
-std::pair<DWORD, unsigned long long> DirectoryId(const std::wstring& path) {
+std::optional<platform::TDirId> TryDirectoryId(const std::wstring& path) {
   const HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};
-  if (h == INVALID_HANDLE_VALUE) return {};
-  GetFileInformationByHandle(h, &info);
+  const bool read = GetFileInformationByHandle(h, &info);
+  const DWORD error = GetLastError();
   CloseHandle(h);
-  return {info.dwVolumeSerialNumber, (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  SetLastError(error);
+  if (!read) return std::nullopt;
+  return platform::TDirId{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
 // Removes the file or tree at `path` ("\\?\" form), read-only ones too;
 // a directory that `above` (those it lies in) already holds is a link back
 // and is not entered.
-void RemoveWide(const std::wstring& path, std::vector<std::pair<DWORD, unsigned long long>>& above) {
+void RemoveWide(const std::wstring& path, std::vector<platform::TDirId>& above) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -51,7 +45,7 @@ void RemoveWide(const std::wstring& path, std::vector<std::pair<DWORD, unsigned 
     return;
   }
   if (RemoveDirectoryW(path.c_str())) return;  // empty, or a link the system removes
-  const auto id = DirectoryId(path);
+  const platform::TDirId id = TryDirectoryId(path).value_or(platform::TDirId{});
   if (std::find(above.begin(), above.end(), id) != above.end()) return;
   above.push_back(id);
   WIN32_FIND_DATAW data{};
@@ -188,8 +182,60 @@ void RemoveFile(const std::string& path) {
 }
 
 void RemoveTree(const std::string& path) {
-  std::vector<std::pair<DWORD, unsigned long long>> above;
+  std::vector<platform::TDirId> above;
   RemoveWide(LongWide(path), above);
+}
+
+std::wstring LongWide(const std::string& path) {
+  const int n = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  std::wstring full(size, L'\0');
+  full.resize(GetFullPathNameW(wide.c_str(), size, full.data(), nullptr));
+  while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+  return L"\\\\?\\" + full;
+}
+
+platform::TDirId DirectoryId(const std::string& path) { return DirectoryId(LongWide(path)); }
+
+platform::TDirId DirectoryId(const std::wstring& path) {
+  const std::optional<platform::TDirId> id = TryDirectoryId(path);
+  if (!id) ADD_FAILURE() << "cannot read the identity of " << path << LastError();
+  return id.value_or(platform::TDirId{});
+}
+
+HICON TIconImage::MakeIcon() const {
+  // The resource's bytes, which the system only reads.
+  auto* const data = reinterpret_cast<BYTE*>(const_cast<char*>(Bytes.data()));
+  return CreateIconFromResourceEx(data, static_cast<DWORD>(Bytes.size()), TRUE, 0x00030000, Width, Height,
+                                  LR_DEFAULTCOLOR);
+}
+
+std::vector<TIconImage> IconImages(HMODULE module) {
+  const HRSRC group = FindResourceA(module, "MAINICON", MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
+  const auto* const directory =
+      group != nullptr ? static_cast<const BYTE*>(LockResource(LoadResource(module, group))) : nullptr;
+  if (directory == nullptr) {
+    ADD_FAILURE() << "no icon group MAINICON" << LastError();
+    return {};
+  }
+  std::vector<TIconImage> images;
+  const WORD count = *reinterpret_cast<const WORD*>(directory + 4);
+  for (WORD i = 0; i < count; ++i) {
+    const BYTE* const entry = directory + 6 + 14 * i;  // width, height, colours, reserved, planes, bits, size, id
+    const WORD id = *reinterpret_cast<const WORD*>(entry + 12);
+    const HRSRC image = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(3));  // RT_ICON
+    const auto* const data =
+        image != nullptr ? static_cast<const char*>(LockResource(LoadResource(module, image))) : nullptr;
+    if (data == nullptr) {
+      ADD_FAILURE() << "no icon image " << id << LastError();
+      return {};
+    }
+    images.push_back({entry[0] == 0 ? 256 : entry[0], entry[1] == 0 ? 256 : entry[1], entry[2],
+                      std::string_view(data, SizeofResource(module, image))});
+  }
+  return images;
 }
 
 }  // namespace kestrum::test

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support_win32.h"
 #include "ui/dir.h"
 #include "ui/toolkit/native_win32.h"
 #include "ui/version.h"
@@ -43,18 +44,9 @@ std::vector<DWORD> IconPixels(HICON icon) {
 // The pixels of the program's 16-colour icon image of `size` (the test
 // program carries the program's resources), as the system makes an icon of it.
 std::vector<DWORD> SixteenColourIconPixels(int size) {
-  HMODULE program = GetModuleHandleA(nullptr);
-  HRSRC group = FindResourceA(program, "MAINICON", MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
-  const auto* directory = static_cast<const BYTE*>(LockResource(LoadResource(program, group)));
-  if (directory == nullptr) return {};
-  for (WORD i = 0; i < *reinterpret_cast<const WORD*>(directory + 4); ++i) {
-    const BYTE* entry = directory + 6 + 14 * i;  // width, height, colours, reserved, planes, bits, size, id
-    if (entry[0] != size || entry[2] != 16) continue;
-    HRSRC image = FindResourceA(program, MAKEINTRESOURCEA(*reinterpret_cast<const WORD*>(entry + 12)),
-                                MAKEINTRESOURCEA(3));  // RT_ICON
-    auto* data = static_cast<BYTE*>(LockResource(LoadResource(program, image)));
-    HICON icon =
-        CreateIconFromResourceEx(data, SizeofResource(program, image), TRUE, 0x00030000, size, size, LR_DEFAULTCOLOR);
+  for (const test::TIconImage& image : test::IconImages(GetModuleHandleA(nullptr))) {
+    if (image.Width != size || image.Colours != 16) continue;
+    HICON icon = image.MakeIcon();
     std::vector<DWORD> pixels = IconPixels(icon);
     DestroyIcon(icon);
     return pixels;
