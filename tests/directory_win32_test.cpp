@@ -32,6 +32,7 @@ using test::IdOf;
 using test::List;
 using test::MakeDir;
 using test::Names;
+using test::Sorted;
 using test::SetAttributes;
 using test::TFacts;
 using test::TTempDir;
@@ -54,11 +55,6 @@ void WriteFileW(const std::wstring& path) {
   const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
   CloseHandle(h);
-}
-
-std::vector<std::string> Sorted(std::vector<std::string> lines) {
-  std::sort(lines.begin(), lines.end());
-  return lines;
 }
 
 TEST(DirectoryWin32, FactsAsTheSystemGivesThem) {
